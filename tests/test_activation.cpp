@@ -66,6 +66,21 @@ TEST_F(Activation, UnRefusNeToucheARien) {
     EXPECT_EQ(clients(), 1);
 }
 
+// The run no longer holds the company (the check before its writes
+// refuses): the base is never replaced by its encrypted copy, and no vault
+// is made beside it.
+TEST_F(Activation, UneCompagniePerdueNEstPasChiffree) {
+    conn_->garder([](bd::Connexion&) { throw ErreurValidation("Rien n'a été enregistré : un autre poste l'a prise."); });
+    const std::string avant = test::lire_fichier(base_);
+    std::string mdp = "Bouleau-2026!";
+    EXPECT_THROW(activation::activer(*conn_, mdp), ErreurValidation);
+    EXPECT_TRUE(mdp.empty());
+    EXPECT_EQ(test::lire_fichier(base_), avant);
+    EXPECT_FALSE(coffre::actif());
+    EXPECT_FALSE(bd::CLE_SESSION.presente());
+    EXPECT_TRUE(conn_->est_ouverte());
+}
+
 TEST_F(Activation, UnEchecPendantLeChiffrementRendLaBaseClaireSansCoffre) {
     coffre::detail::point_de_coupure = [](std::string_view etape) {
         if (etape == "chiffrer:avant_renommage") throw std::runtime_error("coupure");

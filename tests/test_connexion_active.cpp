@@ -171,3 +171,24 @@ TEST_F(Gardien, LeProprietaireLeGardeSurChaqueConnexionMiseEnPlace) {
     source.courante().commit();
     EXPECT_EQ(vus, 4);
 }
+
+// Once the company was lost the check no longer refuses (there is nothing
+// left to check): the connection put in place of a consultation is one too,
+// and writes nothing.
+TEST_F(Gardien, UneConsultationLeResteSurLaConnexionMiseEnPlace) {
+    bd::ConnexionActive source(std::move(*conn_));
+    conn_.reset();
+    source.garder([](bd::Connexion&) {});
+    const std::string motif = "Consultation seulement : l'ordinateur « AILLEURS » a cette compagnie ouverte.";
+    source.courante().passer_en_consultation(motif);
+    source.remplacer(bd::connexion(chemin("donnees.db")));
+    EXPECT_TRUE(source.courante().consultation());
+    EXPECT_FALSE(bd::ecriture_permise(source.courante()));
+    try {
+        source.courante().executer("INSERT INTO t VALUES (1)");
+        ADD_FAILURE() << "écrit";
+    } catch (const moteur::ErreurValidation& e) {
+        EXPECT_EQ(e.what(), motif);
+    }
+    EXPECT_EQ(lignes(), 0);
+}

@@ -3,7 +3,12 @@
 #include "moteur/commun/erreurs.h"
 #include "moteur/fiches/depenses.h"
 
+#include "support/graines.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <random>
 
 using namespace moteur;
 using depenses::LigneVentilee;
@@ -272,4 +277,98 @@ TEST_F(Depenses, UneCategorieSeLitParSonNomMemeRetireeEtUneDepenseParSonId) {
     EXPECT_EQ((*lue)["description"].texte(), "Vis");
     EXPECT_EQ((*lue)["montant_total"].decimal(), d("114.98"));
     EXPECT_FALSE(depenses::lire(conn, id + 1));
+}
+
+// ------------------------------------------------------------ taxes past the total
+// The question a slip of a figure gets: taxes that leave an amount before
+// taxes of the other sign than the total. An expense and a refund (a
+// negative total, its taxes negative too) alike, to the cent.
+
+namespace {
+
+// Whether the card asks, by a rule of its own on cents: taxes of the
+// total's sign that pass it in absolute value; beside a total of zero, any
+// taxes at all.
+bool demande(std::int64_t total, std::int64_t taxes) {
+    if (total == 0) return taxes != 0;
+    const bool meme_signe = (total > 0) == (taxes > 0) && taxes != 0;
+    return meme_signe && std::llabs(taxes) > std::llabs(total);
+}
+
+Decimal cents(std::int64_t c) {
+    const std::int64_t a = std::llabs(c);
+    return Decimal::depuis_texte((c < 0 ? "-" : "") + std::to_string(a / 100) + "." + (a % 100 < 10 ? "0" : "") +
+                                 std::to_string(a % 100));
+}
+
+// The rule's answer, checked against the model and the figures it gives.
+void verifier(std::int64_t total, std::optional<std::int64_t> tps, std::optional<std::int64_t> tvq) {
+    depenses::Details d;
+    if (tps) d.tps_payee = cents(*tps);
+    if (tvq) d.tvq_payee = cents(*tvq);
+    const std::int64_t taxes = tps.value_or(0) + tvq.value_or(0);
+    const auto trop = depenses::taxes_au_dela_du_total(cents(total), d);
+    ASSERT_EQ(trop.has_value(), demande(total, taxes)) << total << " ¢, taxes " << taxes << " ¢";
+    if (!trop) return;
+    EXPECT_EQ(trop->taxes, cents(taxes));
+    EXPECT_EQ(trop->avant_taxes, cents(total - taxes));
+}
+
+}  // namespace
+
+TEST(TaxesAuDelaDuTotal, UneDepenseEtUnRemboursementSontJugesPareil) {
+    const struct {
+        std::int64_t total;
+        std::optional<std::int64_t> tps, tvq;
+    } cas[] = {
+        {11498, 500, 998},       {10000, 5000, 5000},     {10000, 5000, 5001},     {2000, 5000, 0},
+        {2000, 5000, std::nullopt}, {10000, -15000, 0},   {10000, std::nullopt, std::nullopt},
+        // Refunds: the same edges on the other side.
+        {-11498, -500, -998},    {-10000, -5000, -5000},  {-10000, -5000, -5001},  {-2000, -5000, 0},
+        {-10000, 1300, 0},       {-10000, 15000, 0},      {-4000, -6000, 1000},    {-4000, -6000, 2000},
+        // A total of zero.
+        {0, 0, 0},               {0, 1, std::nullopt},    {0, -1, 0},              {0, std::nullopt, std::nullopt},
+    };
+    for (const auto& k : cas) verifier(k.total, k.tps, k.tvq);
+}
+
+// Random totals of both signs with taxes on the edge: equal to the total,
+// a cent on either side, nothing, the total's opposite, or anything; split
+// between the two taxes at random.
+TEST(TaxesAuDelaDuTotal, AuHasardPresDuBordDesDeuxCotes) {
+    for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_TAXES_DEPENSE", {1, 2, 3, 4, 5, 6, 7, 8})) {
+        SCOPED_TRACE(graine);
+        std::mt19937 hasard(graine);
+        std::uniform_int_distribution<std::int64_t> montant(-200000, 200000);
+        std::uniform_int_distribution<int> sorte(0, 7);
+        int demandes = 0, remboursements_demandes = 0, remboursements_laisses = 0;
+        for (int i = 0; i < 400; ++i) {
+            const std::int64_t total = sorte(hasard) == 0 ? 0 : montant(hasard);
+            std::int64_t taxes = 0;
+            switch (sorte(hasard)) {
+            case 0: taxes = total; break;
+            case 1: taxes = total + 1; break;
+            case 2: taxes = total - 1; break;
+            case 3: taxes = 0; break;
+            case 4: taxes = -total; break;
+            case 5: taxes = total + (total < 0 ? -1 : 1); break;
+            default: taxes = montant(hasard); break;
+            }
+            std::uniform_int_distribution<std::int64_t> part(-std::llabs(taxes), std::llabs(taxes));
+            const std::int64_t tps = part(hasard);
+            const bool sans_tvq = tps == taxes && sorte(hasard) == 0;
+            ASSERT_NO_FATAL_FAILURE(
+                verifier(total, tps, sans_tvq ? std::nullopt : std::optional<std::int64_t>(taxes - tps)));
+            if (demande(total, taxes)) {
+                ++demandes;
+                if (total < 0) ++remboursements_demandes;
+            } else if (total < 0 && taxes != 0) {
+                ++remboursements_laisses;
+            }
+        }
+        // Both sides were reached: refunds asked and not asked.
+        EXPECT_GT(remboursements_demandes, 0);
+        EXPECT_GT(remboursements_laisses, 0);
+        EXPECT_GT(demandes, remboursements_demandes);
+    }
 }

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -82,6 +83,30 @@ int graines() {
 
 class Ecran : public test::EnvironnementTest {};
 
+// Notes each moment a window's room, as the program reckons it, passes its
+// screen: while the system's answers to its sizes are on their way too.
+class PlaceSurveillee : public QObject {
+public:
+    explicit PlaceSurveillee(QWidget& fenetre) : fenetre_(fenetre) { qApp->installEventFilter(this); }
+    ~PlaceSurveillee() override { qApp->removeEventFilter(this); }
+    PlaceSurveillee(const PlaceSurveillee&) = delete;
+    PlaceSurveillee& operator=(const PlaceSurveillee&) = delete;
+    QStringList sorties;
+
+protected:
+    bool eventFilter(QObject* objet, QEvent*) override {
+        if (objet != &fenetre_ || fenetre_.screen() == nullptr) return false;
+        const QRect ecran = fenetre_.screen()->availableGeometry();
+        if (const QRect ici = app::ecran::place(fenetre_); !ici.isEmpty() && !ecran.contains(ici)) {
+            sorties << QStringLiteral("%1 × %2 en (%3, %4)").arg(ici.width()).arg(ici.height()).arg(ici.x()).arg(ici.y());
+        }
+        return false;
+    }
+
+private:
+    QWidget& fenetre_;
+};
+
 // Refusals one after the other, from none to more than the screen holds,
 // and back: after each one, nothing of the box is squeezed and it is on its
 // screen, or, for a message taller than the screen, the box takes the
@@ -93,6 +118,7 @@ TEST_F(Ecran, UneBoiteGranditAvecChaqueRefusQuElleDit) {
             SCOPED_TRACE(testing::Message() << taille << " pt, graine " << graine);
             std::mt19937 hasard(static_cast<std::mt19937::result_type>(graine));
             BoiteARefus boite;
+            const PlaceSurveillee surveillee(boite);
             boite.show();
             laisser_placer();
             const QRect place = app::ecran::place(boite);
@@ -114,6 +140,8 @@ TEST_F(Ecran, UneBoiteGranditAvecChaqueRefusQuElleDit) {
                 }
                 EXPECT_TRUE(place.contains(boite.geometry())) << combien << " mots";
             }
+            EXPECT_TRUE(surveillee.sorties.isEmpty()) << "une place plus grande que l'écran : "
+                                                      << surveillee.sorties.join(QStringLiteral(", ")).toStdString();
         }
     }
 }

@@ -294,6 +294,38 @@ TEST_F(FermetureFenetre, RecommencerLaDemo) {
     ouvrir();
     const fs::path dossier = chemins::dossier_donnees();
     ASSERT_TRUE(fs::exists(dossier / "donnees.db"));
+    {
+        // Another window took the demonstration while the question was
+        // open: nothing is wiped, and the refusal is said.
+        int verifications = 0;
+        source->garder([&](bd::Connexion&) {
+            if (++verifications > 1) throw ErreurValidation("Rien n'a été enregistré : une autre fenêtre l'a prise.");
+        });
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok).cliquer(QMessageBox::Ok);
+        fen->_reinitialiser_demo();
+        ASSERT_EQ(d.boites().size(), 2u);
+        EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("Rien n'a été enregistré : une autre fenêtre l'a prise."));
+        EXPECT_TRUE(fs::exists(dossier / "donnees.db"));
+        EXPECT_TRUE(lances.empty());
+        source->garder([](bd::Connexion&) {});
+    }
+    {
+        // A consultation of it wipes nothing, and asks nothing first.
+        const std::string motif = "Consultation seulement : une autre fenêtre a cette compagnie ouverte.";
+        bd::Connexion& conn = source->courante();
+        conn.passer_en_consultation(motif);
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        fen->_reinitialiser_demo();
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).texte.toStdString(), motif);
+        EXPECT_TRUE(fs::exists(dossier / "donnees.db"));
+        EXPECT_TRUE(lances.empty());
+    }
+    fen.reset();
+    source.reset();
+    ouvrir();
     test::DemandesScriptees d;
     d.cliquer(QMessageBox::Ok);
     fen->_reinitialiser_demo();

@@ -357,6 +357,56 @@ TEST_F(CarteDepense, DesTaxesAuDelaDuTotalSontDitesAvantDEnregistrer) {
     EXPECT_EQ(compte("SELECT COUNT(*) FROM depense WHERE montant_total=20 AND tps_payee=50"), 1);
 }
 
+// A refund typed with the keys: taxes within it save without a word; taxes
+// past it in absolute value get the same question, in a refund's words.
+TEST_F(CarteDepense, UnRemboursementDontLesTaxesLeDepassentEstDemandeAussi) {
+    fournisseur("Quincaillerie Côté");
+    const auto taper_dans = [](DialogueDepense& d, const char* nom, const char* texte) {
+        champ(d, nom)->setFocus(Qt::TabFocusReason);
+        champ(d, nom)->selectAll();
+        test::clavier::taper(texte);
+    };
+    const struct {
+        const char* total;
+        const char* tps;
+        const char* tvq;
+        const char* question;  // its first line; none when nothing is asked
+    } cas[] = {
+        {"-114.98", "-5", "-9.98", nullptr},
+        {"-14.98", "-5", "-9.98", nullptr},
+        {"-14.97", "-5", "-9.98",
+         "Les taxes remboursées (-14.98 $) dépassent le total remboursé (-14.97 $) : le montant avant taxes serait "
+         "de 0.01 $."},
+        {"-20", "-50", "0",
+         "Les taxes remboursées (-50.00 $) dépassent le total remboursé (-20.00 $) : le montant avant taxes serait "
+         "de 30.00 $."},
+        {"-20", "50", "0", nullptr},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(std::string(k.total) + " / " + k.tps + " / " + k.tvq);
+        c().executer("DELETE FROM depense");
+        c().commit();
+        DialogueDepense d(c());
+        test::clavier::activer(d);
+        combo(d, "fournisseur")->setCurrentText(QStringLiteral("Quincaillerie Côté"));
+        taper_dans(d, "montant", k.total);
+        taper_dans(d, "tps", k.tps);
+        taper_dans(d, "tvq", k.tvq);
+        test::DemandesScriptees q;
+        if (k.question) q.cliquer(QStringLiteral("Corriger les montants"));
+        test::clavier::alt('e');
+        if (!k.question) {
+            EXPECT_TRUE(q.boites().empty()) << q.boite_no(0).texte.toStdString();
+            EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 1);
+            continue;
+        }
+        ASSERT_EQ(q.boites().size(), 1u);
+        EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(k.question));
+        EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
+        EXPECT_EQ(QApplication::focusWidget(), champ(d, "montant"));
+    }
+}
+
 // A day the month does not have, typed in the card's date: the card says
 // so, naming the date, and saves nothing; the day mended, it saves that day.
 TEST_F(CarteDepense, UneDateQuiNExistePasNEstPasEnregistree) {

@@ -332,8 +332,9 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
 }
 
 // A tab reloaded in place after the records changed (renamed, repriced,
-// archived, added, removed) shows exactly what a tab made afresh shows, with
-// no row left current.
+// archived, added, removed) shows exactly what a tab made afresh shows; the
+// record chosen stays chosen where it now stands, and one gone leaves no row
+// chosen (never another record).
 TEST_F(Fiches, UnOngletRechargeMontreCeQuUnOngletNeufMontre) {
     c().executer("INSERT INTO article (code, libelle_court, type_art, prix_unitaire, nature) VALUES "
                  "('B', 'Bois', 'bien', '12.50', 'taxable'), ('C', 'Note', 'texte', NULL, 'exoneree')");
@@ -361,10 +362,23 @@ TEST_F(Fiches, UnOngletRechargeMontreCeQuUnOngletNeufMontre) {
         {[this] { return std::make_unique<onglets::OngletDepenses>(c()); },
          [](onglets::OngletListe& o) { return static_cast<onglets::OngletDepenses&>(o).tbl_dep(); }},
     };
+    // The row of `id` in `t`; -1 when it is not listed.
+    const auto rangee_de = [](const QTableWidget* t, qlonglong id) {
+        for (int r = 0; r < t->rowCount(); ++r) {
+            if (t->item(r, 0)->data(ROLE_ID).toLongLong() == id) return r;
+        }
+        return -1;
+    };
     std::vector<std::unique_ptr<onglets::OngletListe>> anciens;
+    std::vector<qlonglong> choisis;
     for (const auto& k : cas) {
         anciens.push_back(k.fabriquer());
-        k.table(*anciens.back())->setCurrentCell(0, 2);
+        QTableWidget* t = k.table(*anciens.back());
+        // The supplier chosen is the one removed.
+        const int rangee = anciens.size() == 2 ? rangee_de(t, acier) : 0;
+        ASSERT_GE(rangee, 0);
+        t->setCurrentCell(rangee, 2);
+        choisis.push_back(t->item(rangee, 0)->data(ROLE_ID).toLongLong());
     }
 
     c().executer("UPDATE article SET libelle_court='Planche', prix_unitaire='13' WHERE code='B'");
@@ -381,9 +395,15 @@ TEST_F(Fiches, UnOngletRechargeMontreCeQuUnOngletNeufMontre) {
         anciens[i]->recharger();
         const std::unique_ptr<onglets::OngletListe> neuf = cas[i].fabriquer();
         EXPECT_EQ(contenu(recharge), contenu(cas[i].table(*neuf))) << i;
-        EXPECT_EQ(recharge->currentRow(), -1) << i;
-        EXPECT_TRUE(recharge->selectedItems().isEmpty()) << i;
+        const int la = rangee_de(recharge, choisis[i]);
+        EXPECT_EQ(recharge->currentRow(), la) << i;
+        for (const QTableWidgetItem* item : recharge->selectedItems()) EXPECT_EQ(item->row(), la) << i;
+        EXPECT_EQ(recharge->selectedItems().isEmpty(), la < 0) << i;
     }
+    // The supplier removed is no longer listed; the others stay chosen.
+    EXPECT_EQ(cas[1].table(*anciens[1])->currentRow(), -1);
+    EXPECT_GE(cas[0].table(*anciens[0])->currentRow(), 0);
+    EXPECT_GE(cas[2].table(*anciens[2])->currentRow(), 0);
     EXPECT_EQ(contenu(cas[0].table(*anciens[0])).front()[4], "Atelier");
 }
 

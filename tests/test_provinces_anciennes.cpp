@@ -11,10 +11,10 @@
 #include "support/base_ecrite.h"
 #include "support/classeur_lu.h"
 #include "support/environnement.h"
+#include "support/facture_du_jour.h"
 #include "support/lecture_rapports.h"
 
 #include "moteur/commun/horloge.h"
-#include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
@@ -58,8 +58,8 @@ protected:
 
     // An old client as the card of version < 14 saved it: a row for every
     // tax it was not charged, and its flag ticked from them.
-    std::int64_t client(const std::string& nom, const std::string& adresse, const std::vector<std::string>& pas_facturees,
-                        const std::string& motif) {
+    std::int64_t client(const std::string& nom, const std::string& adresse,
+                        const std::vector<std::string>& pas_facturees, const std::string& motif) {
         const std::int64_t id = base_->client(nom, adresse, "", !pas_facturees.empty(), motif);
         for (const std::string& code : pas_facturees) base_->exemption("client", id, code, motif, false);
         return id;
@@ -94,23 +94,6 @@ protected:
         return migrations_moteur::ouvrir_et_migrer(chemin("donnees.db"));
     }
 
-    // A new invoice of 100 $ to the client, issued today: its taxes and what it prints of an exemption.
-    static std::string facturer(bd::Connexion& c, std::int64_t client) {
-        enregistrement::Document d;
-        d.client_id = client;
-        d.lignes = {{"Travaux", D("1"), D("100.00"), std::nullopt, "service", "taxable"}};
-        d.entete.date_emission = horloge::aujourdhui_iso();
-        const std::int64_t id = enregistrement::enregistrer_brouillon(c, d).facture_id;
-        c.commit();
-        try {
-            factures::finaliser(c, id, horloge::aujourdhui_iso());
-        } catch (const ErreurValidation& e) {
-            c.rollback();
-            return std::string("refusée : ") + e.what();
-        }
-        c.commit();
-        return figees(c, id);
-    }
     // A credit note of the whole invoice, issued today.
     static std::int64_t crediter(bd::Connexion& c, std::int64_t facture) {
         const std::int64_t note = notes_credit::creer(c, facture);
@@ -119,41 +102,36 @@ protected:
         c.commit();
         return note;
     }
-    static std::string figees(bd::Connexion& c, std::int64_t id) {
-        std::string r;
-        c.pour_chaque("SELECT code_fige, taux_fige, montant FROM facture_taxe WHERE facture_id=? ORDER BY id", {id},
-                      [&](const bd::Ligne& l) {
-                          r += (r.empty() ? "" : ", ") + l[0].texte() + " " + l[1].decimal().texte() + " % " +
-                               l[2].decimal().quantize(-2).texte_fixe();
-                      });
-        const std::string exoneration = c.valeur("SELECT COALESCE(exoneration_figee, '') FROM facture WHERE id=?", {id}).texte();
-        return (r.empty() ? "aucune taxe" : r) + (exoneration.empty() ? "" : " · « " + exoneration + " »");
-    }
     // The harmonised tax's rates: "NS 15 2019-01-01…".
     static std::vector<std::string> taux_tvh(bd::Connexion& c) {
         std::vector<std::string> r;
-        c.pour_chaque("SELECT t.code, r.province, r.taux, r.date_debut, COALESCE(r.date_fin, '') FROM taux_taxe r "
-                      "JOIN taxe t ON t.id = r.taxe_id WHERE t.code NOT IN ('TPS', 'TVQ') ORDER BY t.code, r.province, r.date_debut",
-                      {}, [&](const bd::Ligne& l) {
-                          r.push_back(l[0].texte() + " " + l[1].texte() + " " + l[2].decimal().texte() + " " +
-                                      l[3].texte() + "…" + l[4].texte());
-                      });
+        c.pour_chaque(
+            "SELECT t.code, r.province, r.taux, r.date_debut, COALESCE(r.date_fin, '') FROM taux_taxe r "
+            "JOIN taxe t ON t.id = r.taxe_id WHERE t.code NOT IN ('TPS', 'TVQ') ORDER BY t.code, r.province, "
+            "r.date_debut",
+            {}, [&](const bd::Ligne& l) {
+                r.push_back(l[0].texte() + " " + l[1].texte() + " " + l[2].decimal().texte() + " " + l[3].texte() +
+                            "…" + l[4].texte());
+            });
         return r;
     }
     // A client's rows: "TPS non_applicable, TVQ non_applicable".
     static std::string rangees(bd::Connexion& c, std::int64_t client) {
-        return c.valeur("SELECT COALESCE(group_concat(code_taxe || ' ' || genre, ', '), '') FROM (SELECT code_taxe, genre "
-                        "FROM exemption_taxe WHERE portee='client' AND cible_id=? ORDER BY code_taxe)",
-                        {client})
+        return c
+            .valeur(
+                "SELECT COALESCE(group_concat(code_taxe || ' ' || genre, ', '), '') FROM (SELECT code_taxe, genre "
+                "FROM exemption_taxe WHERE portee='client' AND cible_id=? ORDER BY code_taxe)",
+                {client})
             .texte();
     }
     std::vector<std::string> feuille_taxes(bd::Connexion& c, const std::string& annee) {
-        const test::ClasseurLu classeur(rapport_xlsx::generer(c, annee + "-01-01", annee + "-12-31",
-                                                              chemin("rapport_" + std::to_string(++rapports_)), {"taxes"}));
+        const test::ClasseurLu classeur(rapport_xlsx::generer(
+            c, annee + "-01-01", annee + "-12-31", chemin("rapport_" + std::to_string(++rapports_)), {"taxes"}));
         const test::FeuilleLue& f = classeur.feuille("Taxes");
         std::vector<std::string> r;
-        for (const char* libelle : {"TPS perçue sur vos ventes", "TVH perçue sur vos ventes", "TVHNE perçue sur vos ventes",
-                                    "TPS et TVH — à remettre (négatif = remboursement)"}) {
+        for (const char* libelle :
+             {"TPS perçue sur vos ventes", "TVH perçue sur vos ventes", "TVHNE perçue sur vos ventes",
+              "TPS et TVH — à remettre (négatif = remboursement)"}) {
             if (const std::optional<Decimal> m = test::a_cote(f, libelle))
                 r.push_back(std::string(libelle) + " = " + m->quantize(-2).texte_fixe());
         }
@@ -167,7 +145,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Chemins, ProvincesAnciennes, ::testing::Values(Chemin::directement, Chemin::par_la_version_21),
-                         [](const auto& info) { return info.param == Chemin::directement ? "directement" : "par_la_21"; });
+                         [](const auto& info) {
+                             return info.param == Chemin::directement ? "directement" : "par_la_21";
+                         });
 
 }  // namespace
 
@@ -184,13 +164,14 @@ TEST_P(ProvincesAnciennes, LesAdressesDonnentLaProvinceDuTauxHarmonise) {
                                 "20 rue Principale, Dartmouth (N.-É.)"}) {
         halifax.push_back(client("Client de Halifax", adresse, {"TPS", "TVQ"}, "Nouvelle-Écosse"));
     }
-    const std::int64_t quebec = client("Client de Québec", "45 rue des Érables, Longueuil QC J4H 2B2", {"TVH"},
-                                       "Client au Québec");
+    const std::int64_t quebec =
+        client("Client de Québec", "45 rue des Érables, Longueuil QC J4H 2B2", {"TVH"}, "Client au Québec");
     for (const std::int64_t c : halifax) facture(c, "2019-05-10", "1000.00", {{"TVH", "15", "150.00"}});
     facture(quebec, "2019-06-01", "100.00", {{"TPS", "5", "5.00"}, {"TVQ", "9.975", "9.98"}});
 
     bd::Connexion c = ouvrir();
-    for (const std::int64_t id : halifax) EXPECT_EQ(c.valeur("SELECT province FROM client WHERE id=?", {id}).texte(), "NS");
+    for (const std::int64_t id : halifax)
+        EXPECT_EQ(c.valeur("SELECT province FROM client WHERE id=?", {id}).texte(), "NS");
     EXPECT_EQ(c.valeur("SELECT province FROM client WHERE id=?", {quebec}).texte(), "QC");
     EXPECT_EQ(taux_tvh(c), (std::vector<std::string>{"TVH NS 15 2019-01-01…"}));
     // The old card's rows of other provinces' taxes say so; the flags they ticked are down.
@@ -205,9 +186,9 @@ TEST_P(ProvincesAnciennes, LesAdressesDonnentLaProvinceDuTauxHarmonise) {
     nouveau.taxes_non_applicables = {"TPS", "TVQ"};
     const std::int64_t id = clients::enregistrer(c, nouveau);
     c.commit();
-    EXPECT_EQ(facturer(c, id), "TVH 15 % 15.00");
-    EXPECT_EQ(facturer(c, halifax[1]), "TVH 15 % 15.00");
-    EXPECT_EQ(facturer(c, quebec), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
+    EXPECT_EQ(test::facture_du_jour(c, id), "TVH 15 % 15.00");
+    EXPECT_EQ(test::facture_du_jour(c, halifax[1]), "TVH 15 % 15.00");
+    EXPECT_EQ(test::facture_du_jour(c, quebec), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
 }
 
 // What a later script may correct of a base already at version 21 is only
@@ -242,12 +223,14 @@ TEST_P(ProvincesAnciennes, UneDeuxiemeTvhDevientCelleDeSaProvince) {
     b.taxe("TVHNE", "TVH Nouvelle-Écosse", 4);
     b.taux("TVHNE", "15", "2010-07-01", std::string("2025-03-31"));
     b.taux("TVHNE", "14", "2025-04-01");
-    const std::int64_t ontario = client("Cornwall", "88 King Street, Cornwall ON K6H 1A1", {"TPS", "TVQ", "TVHNE"}, "Ontario");
-    const std::int64_t halifax = client("Halifax", "1800 Argyle St, Halifax NS B3J 3N8", {"TPS", "TVQ", "TVH"}, "N.-É.");
-    const std::int64_t quebec = client("Longueuil", "45 rue des Érables, Longueuil QC J4H 2B2", {"TVH", "TVHNE"},
-                                       "Client au Québec");
-    const std::int64_t bande = client("Conseil de bande", "Kahnawake QC J0L 1B0", {"TPS", "TVQ", "TVH", "TVHNE"},
-                                      "Certificat 123");
+    const std::int64_t ontario =
+        client("Cornwall", "88 King Street, Cornwall ON K6H 1A1", {"TPS", "TVQ", "TVHNE"}, "Ontario");
+    const std::int64_t halifax =
+        client("Halifax", "1800 Argyle St, Halifax NS B3J 3N8", {"TPS", "TVQ", "TVH"}, "N.-É.");
+    const std::int64_t quebec =
+        client("Longueuil", "45 rue des Érables, Longueuil QC J4H 2B2", {"TVH", "TVHNE"}, "Client au Québec");
+    const std::int64_t bande =
+        client("Conseil de bande", "Kahnawake QC J0L 1B0", {"TPS", "TVQ", "TVH", "TVHNE"}, "Certificat 123");
     const std::int64_t livre = b.article("LIVRE", "Livre", "30.00");
     b.exemption("article", livre, "TVHNE", "Livre", false);
     facture(ontario, "2019-03-01", "1000.00", {{"TVH", "13", "130.00"}});
@@ -266,16 +249,17 @@ TEST_P(ProvincesAnciennes, UneDeuxiemeTvhDevientCelleDeSaProvince) {
     EXPECT_EQ(rangees(c, halifax), "TPS non_applicable, TVQ non_applicable");
     EXPECT_EQ(rangees(c, quebec), "TVH non_applicable");
     EXPECT_EQ(rangees(c, bande), "TPS exoneration, TVH non_applicable, TVQ exoneration");
-    EXPECT_EQ(c.valeur("SELECT group_concat(code_taxe) FROM exemption_taxe WHERE portee='article' AND cible_id=?", {livre})
-                  .texte(),
-              "TVH");
+    EXPECT_EQ(
+        c.valeur("SELECT group_concat(code_taxe) FROM exemption_taxe WHERE portee='article' AND cible_id=?", {livre})
+            .texte(),
+        "TVH");
 
     // Each client charged its own province's rate, and no document naming
     // an exemption of a tax that does not apply to it.
-    EXPECT_EQ(facturer(c, ontario), "TVH 13 % 13.00");
-    EXPECT_EQ(facturer(c, halifax), "TVH 14 % 14.00");
-    EXPECT_EQ(facturer(c, quebec), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
-    EXPECT_EQ(facturer(c, bande), "aucune taxe · « Client exonéré de taxes — Certificat 123 »");
+    EXPECT_EQ(test::facture_du_jour(c, ontario), "TVH 13 % 13.00");
+    EXPECT_EQ(test::facture_du_jour(c, halifax), "TVH 14 % 14.00");
+    EXPECT_EQ(test::facture_du_jour(c, quebec), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
+    EXPECT_EQ(test::facture_du_jour(c, bande), "aucune taxe · « Client exonéré de taxes — Certificat 123 »");
 
     // 2019: 130.00 of the Ontario TVH and 300.00 of the Nova Scotia one, with the TPS.
     EXPECT_EQ(feuille_taxes(c, "2019"), (std::vector<std::string>{
@@ -287,7 +271,7 @@ TEST_P(ProvincesAnciennes, UneDeuxiemeTvhDevientCelleDeSaProvince) {
                                             "Total non taxé = 400.00",
                                         }));
     // A credit note of the Halifax invoice gives back the 300.00 it bore.
-    EXPECT_EQ(figees(c, crediter(c, nova)), "TVHNE 15 % 300.00");
+    EXPECT_EQ(test::taxes_et_exoneration(c, crediter(c, nova)), "TVHNE 15 % 300.00");
 }
 
 // Where the TVH already has a rate of that province at the same dates, the
@@ -321,7 +305,8 @@ TEST_P(ProvincesAnciennes, LesVentesALEtrangerSontDesExportations) {
     facture(boston, "2020-03-01", "500.00", {}, "Client exonéré de la TPS et de la TVQ — Exportation");
     facture(bande, "2020-04-01", "100.00", {}, "Client exonéré de taxes — Certificat 123");
     bd::Connexion c = ouvrir();
-    EXPECT_EQ(c.valeur("SELECT group_concat(province) FROM client WHERE id IN (?, ?)", {paris, boston}).texte(), "HC,HC");
+    EXPECT_EQ(c.valeur("SELECT group_concat(province) FROM client WHERE id IN (?, ?)", {paris, boston}).texte(),
+              "HC,HC");
     EXPECT_EQ(feuille_taxes(c, "2020"), (std::vector<std::string>{
                                             "TPS perçue sur vos ventes = 0.00",
                                             "Client hors du Canada (exportation détaxée) = 800.00",
@@ -331,7 +316,7 @@ TEST_P(ProvincesAnciennes, LesVentesALEtrangerSontDesExportations) {
     // What they printed stays as printed.
     EXPECT_EQ(c.valeur("SELECT exoneration_figee FROM facture WHERE client_id=?", {paris}).texte(),
               "Client exonéré de taxes — Exportation");
-    EXPECT_EQ(facturer(c, paris), "aucune taxe");
+    EXPECT_EQ(test::facture_du_jour(c, paris), "aucune taxe");
 }
 
 // A Quebec client's old card named the two harmonised taxes among those it
@@ -343,14 +328,23 @@ TEST_P(ProvincesAnciennes, AucunDocumentNeNommeUneTaxeQuiNeSAppliquaitPas) {
     b.taux("TVH", "13", "2019-01-01");
     b.taxe("TVHNE", "TVH Nouvelle-Écosse", 4);
     b.taux("TVHNE", "15", "2019-01-01");
-    const std::int64_t quebec = client("Longueuil", "45 rue des Érables, Longueuil QC J4H 2B2", {"TVH", "TVHNE"},
-                                       "Client au Québec");
-    const std::int64_t ancienne = facture(quebec, "2020-05-01", "100.00", {{"TPS", "5", "5.00"}, {"TVQ", "9.975", "9.98"}},
-                                          "Client exonéré de la TVH et de la TVHNE — Client au Québec");
+    const std::int64_t quebec =
+        client("Longueuil", "45 rue des Érables, Longueuil QC J4H 2B2", {"TVH", "TVHNE"}, "Client au Québec");
+    const std::int64_t ancienne =
+        facture(quebec, "2020-05-01", "100.00", {{"TPS", "5", "5.00"}, {"TVQ", "9.975", "9.98"}},
+                "Client exonéré de la TVH et de la TVHNE — Client au Québec");
+    // An address that names no province: what its client is charged tells
+    // that the harmonised taxes never applied to it.
+    const std::int64_t sans_adresse = client("Sans adresse", "12 rue Principale", {"TVH", "TVHNE"}, "Client au Québec");
     bd::Connexion c = ouvrir();
-    EXPECT_EQ(facturer(c, quebec), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
-    EXPECT_EQ(figees(c, crediter(c, ancienne)), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
-    EXPECT_EQ(figees(c, ancienne), "TPS 5 % 5.00, TVQ 9.975 % 9.98 · « Client exonéré de la TVH et de la TVHNE — Client au Québec »");
+    EXPECT_EQ(test::facture_du_jour(c, quebec), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
+    EXPECT_TRUE(c.valeur("SELECT province FROM client WHERE id=?", {sans_adresse}).est_nul());
+    EXPECT_EQ(rangees(c, sans_adresse), "TVH non_applicable");
+    EXPECT_EQ(c.valeur("SELECT exonere FROM client WHERE id=?", {sans_adresse}).entier(), 0);
+    EXPECT_EQ(test::facture_du_jour(c, sans_adresse), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
+    EXPECT_EQ(test::taxes_et_exoneration(c, crediter(c, ancienne)), "TPS 5 % 5.00, TVQ 9.975 % 9.98");
+    EXPECT_EQ(test::taxes_et_exoneration(c, ancienne),
+              "TPS 5 % 5.00, TVQ 9.975 % 9.98 · « Client exonéré de la TVH et de la TVHNE — Client au Québec »");
     // The reports see no exemption in it either.
     EXPECT_EQ(feuille_taxes(c, "2020"), (std::vector<std::string>{"TPS perçue sur vos ventes = 5.00"}));
 }

@@ -61,10 +61,23 @@ TEST_F(Theme, CouleursDesBoutons) {
     EXPECT_EQ(principal.property("classe").toString(), QStringLiteral("primaire"));
     EXPECT_EQ(fond(principal), QColor(QStringLiteral("#2563EB")));
 
+    // Off, the primary button looks like any button that is off: nothing blue.
     QPushButton inactif;
     app::style::primaire(&inactif);
     inactif.setEnabled(false);
-    EXPECT_EQ(fond(inactif), QColor(QStringLiteral("#93B4F5")));
+    QPushButton ordinaire_inactif;
+    ordinaire_inactif.setEnabled(false);
+    EXPECT_EQ(fond(inactif), fond(ordinaire_inactif));
+    EXPECT_EQ(fond(inactif), QColor(QStringLiteral("#F3F4F6")));
+    inactif.setText(QStringLiteral("Nouvelle facture"));
+    ordinaire_inactif.setText(QStringLiteral("Nouvelle facture"));
+    EXPECT_EQ(inactif.palette().color(QPalette::Disabled, QPalette::ButtonText),
+              ordinaire_inactif.palette().color(QPalette::Disabled, QPalette::ButtonText));
+    // And it keeps its size: nothing around it moves as it goes off.
+    QPushButton allume;
+    app::style::primaire(&allume);
+    allume.setText(QStringLiteral("Nouvelle facture"));
+    EXPECT_EQ(allume.sizeHint(), inactif.sizeHint());
 
     QPushButton rouge;
     EXPECT_EQ(app::style::danger(&rouge), &rouge);

@@ -428,10 +428,11 @@ TEST_F(BaseAvantLesGenres, CeQuiNeSAppliquePasEstReconnuALOuverture) {
                 {{"TPS", "Certificat 12"}, {"TVQ", "Certificat 12"}, {"TVH", "Client non assujetti à la taxe TVH"}}),
          "TPS exoneration, TVH non_applicable, TVQ exoneration", 1, "Client exonéré de taxes — Certificat 12"},
         // A reason typed in the card cannot be told from a tax that does not
-        // apply: kept as the exemption it was.
+        // apply, but what the client is charged can: charged the TPS, it is
+        // in no harmonised province, and the TVH is no exemption of it.
         {"exonéré de la TVQ, TVH au motif tapé",
          client("Tremblay", 1, std::string("Certificat TVQ"), {{"TVQ", "Certificat TVQ"}, {"TVH", "Hors Ontario"}}),
-         "TVH exoneration, TVQ exoneration", 1, "Client exonéré de la TVQ et de la TVH — Certificat TVQ"},
+         "TVH non_applicable, TVQ exoneration", 1, "Client exonéré de la TVQ — Certificat TVQ"},
         {"exonéré par son seul drapeau", client("OBNL", 1, std::string("Entente"), {}), "", 1,
          "Client exonéré de taxes — Entente"},
     };

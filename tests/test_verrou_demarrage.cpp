@@ -4,6 +4,7 @@
 // run, the check before every write that counts, and the look of a
 // consultation, from the start and once the company was taken mid-way.
 
+#include "app/coffre/ceremonie.h"
 #include "app/commun/action.h"
 #include "app/commun/consultation.h"
 #include "app/demarrage/dialogue_bienvenue.h"
@@ -19,6 +20,7 @@
 #include "moteur/securite/sauvegarde.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -589,4 +591,111 @@ TEST_F(VerrouDemarrage, LaRestaurationDeLaBienvenueLaisseLeVerrouDeLaPorte) {
         EXPECT_FALSE(fs::exists(verrou()));
         EXPECT_FALSE(tenue_vue_d_ailleurs());
     }
+}
+
+// The vault's conversions put a new file in the base's place. The company
+// taken by another computer while the user typed (this one asleep with the
+// question open): turning the vault on, finishing its activation and turning
+// it off each find it right before they convert, and convert nothing — the
+// base, the vault's file and the folder's files as they were — say so, and
+// the window goes on as a consultation, even once its connection is opened
+// again.
+TEST_F(VerrouDemarrage, LeCoffreNeConvertitPasUneCompagniePriseEntreTemps) {
+    const auto prise_par_autrui = [this] { verrou_d_autrui(0); };
+    struct Cas {
+        const char* quoi;
+        std::function<void()> preparer;                         // beside the company as the start finds it
+        std::function<void(test::DemandesScriptees&)> demarrer;  // the start's questions
+        std::function<void(test::DemandesScriptees&)> repondre;  // the action's, the company taken meanwhile
+        void (app::FenetrePrincipale::*action)();
+    };
+    const std::vector<Cas> cas{
+        {"activation", [] {}, [](test::DemandesScriptees&) {},
+         [&](test::DemandesScriptees& d) {
+             d.executer_avec([&](QDialog& dlg) {
+                 auto& c = static_cast<app::coffre::DialogueCeremonie&>(dlg);
+                 c.m1->setText(QString::fromLatin1(MDP));
+                 c.m2->setText(QString::fromLatin1(MDP));
+                 for (QCheckBox* b : {c.c1, c.c2, c.c3}) b->setChecked(true);
+                 c.je->setText(QStringLiteral("JE COMPRENDS"));
+                 c._valider();
+                 prise_par_autrui();
+                 return c.result();
+             });
+         },
+         &app::FenetrePrincipale::_coffre_activer},
+        {"fin de l'activation", [] { (void)coffre::creer(MDP); },
+         [](test::DemandesScriptees& d) { d.cliquer(QMessageBox::Ok); },
+         [&](test::DemandesScriptees& d) { d.saisir(QString::fromLatin1(MDP), prise_par_autrui); },
+         &app::FenetrePrincipale::_coffre_terminer_activation},
+        {"désactivation", [this] { (void)chiffrer(); },
+         [](test::DemandesScriptees& d) { d.executer_avec(deverrouiller({{QString::fromLatin1(MDP), QString()}})); },
+         [&](test::DemandesScriptees& d) { d.saisir(QString::fromLatin1(MDP), prise_par_autrui); },
+         &app::FenetrePrincipale::_coffre_desactiver},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        fs::remove_all(dossier());
+        preparer_facturee();
+        c.preparer();
+        // The folder but its lock and the access journal, which records the
+        // secret typed.
+        const auto fichiers = [this] {
+            std::map<std::string, std::string> r = contenus();
+            r.erase(poste::NOM_VERROU);
+            r.erase(coffre::NOM_JOURNAL);
+            return r;
+        };
+        std::map<std::string, std::string> avant;
+        test::DemandesScriptees d;
+        c.demarrer(d);
+        c.repondre(d);
+        d.cliquer(QMessageBox::Ok);
+        const int code = lancer([&](app::FenetrePrincipale& f) {
+            avant = fichiers();
+            (f.*c.action)();
+            laisser_passer_les_evenements();
+            EXPECT_TRUE(f.conn().consultation());
+            EXPECT_THROW(f.conn().executer("DELETE FROM client"), ErreurValidation);
+            f.close();
+            return 42;
+        });
+        EXPECT_EQ(code, 42);
+        EXPECT_EQ(fichiers(), avant);
+        bool dite = false;
+        for (const app::Boite& b : d.boites()) {
+            dite = dite || b.texte.startsWith(QStringLiteral("Rien n'a été enregistré : l'ordinateur « AUTRE-PC » a pris "
+                                                             "cette compagnie"));
+        }
+        EXPECT_TRUE(dite);
+        EXPECT_EQ((*poste::lire_verrou(bd()))["poste"], "AUTRE-PC");
+        qApp->setProperty("lecture_seule", QVariant());
+        bd::CLE_SESSION.effacer();
+    }
+}
+
+// An encrypted copy put back through the welcome asks for its secret once
+// the company is held. Another computer took the company while the user
+// typed it (this one asleep with the question open): the copy does not go
+// in its place, the refusal is said, and nothing of the folder changes but
+// what the other computer wrote.
+TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasUneCompagniePrisePendantLeSecret) {
+    sauvegarde_chiffree_sur_une_cle();
+    test::DemandesScriptees d;
+    std::string pris;
+    choisir_la_copie_de_la_cle(d);
+    d.executer_avec([&](QDialog& dlg) {
+        EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
+        verrou_d_autrui(0);
+        pris = test::lire_fichier(verrou());
+        return deverrouiller({{MDP, ""}})(dlg);
+    })
+        .cliquer(QMessageBox::Ok);
+    EXPECT_EQ(lancer(), 0);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Un autre poste a pris ces données pendant que vous répondiez : Zelo ne "
+                                                  "les remplace pas pendant qu'on y travaille. Rien n'a été touché."));
+    EXPECT_FALSE(fs::exists(bd()));
+    EXPECT_FALSE(fs::exists(dossier() / coffre::NOM_COFFRE));
+    EXPECT_EQ(test::lire_fichier(verrou()), pris);
 }

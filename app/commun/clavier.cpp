@@ -161,7 +161,10 @@ Cle cle_de(const QModelIndex& tete) {
 
 struct RangeeRetenue {
     QPointer<QAbstractItemView> vue;
+    // The record chosen, or the one chosen before that a filter hid.
     std::optional<Cle> cle;
+    // The record the keyboard only stood on, chosen by nobody.
+    std::optional<Cle> sous_le_clavier;
     int rangee = -1;
     int colonne = 0;
     bool focus = false;
@@ -169,15 +172,39 @@ struct RangeeRetenue {
     std::vector<Cle> connues;
 };
 
+// The record last chosen in a list, kept on the list while a filter hides
+// it: it is chosen again once it is listed again.
+constexpr char FICHE_CHOISIE[] = "_fiche_choisie";
+
+void se_souvenir(QAbstractItemView& vue, const Cle& cle) {
+    vue.setProperty(FICHE_CHOISIE, QVariantList{cle.id, cle.type, cle.texte});
+}
+
+std::optional<Cle> souvenir(const QAbstractItemView& vue) {
+    const QVariantList v = vue.property(FICHE_CHOISIE).toList();
+    if (v.size() != 3) return std::nullopt;
+    return Cle{v[0], v[1], v[2].toString()};
+}
+
 RangeeRetenue retenir(QAbstractItemView* vue, Rangee rangee, const QWidget* focus) {
-    RangeeRetenue r{vue, std::nullopt, -1, 0, focus != nullptr && (focus == vue || vue->isAncestorOf(focus)), {}};
+    RangeeRetenue r{vue, std::nullopt, std::nullopt, -1, 0, focus != nullptr && (focus == vue || vue->isAncestorOf(focus)), {}};
     const QAbstractItemModel* modele = vue->model();
     if (modele == nullptr) return r;
     const QModelIndex ici = vue->currentIndex();
     if (ici.isValid()) {
-        r.cle = cle_de(ici.siblingAtColumn(0));
         r.rangee = ici.row();
         r.colonne = ici.column();
+    }
+    // A row the keyboard only stands on (the list just took the focus) is
+    // not chosen: the record chosen before, hidden by a filter, still is.
+    // An action acts on the current row, chosen or not.
+    const bool choisie = ici.isValid() && vue->selectionModel() != nullptr && vue->selectionModel()->isSelected(ici);
+    if (choisie || (ici.isValid() && rangee == Rangee::apres_action)) {
+        r.cle = cle_de(ici.siblingAtColumn(0));
+        if (choisie) se_souvenir(*vue, *r.cle);
+    } else {
+        r.cle = souvenir(*vue);
+        if (ici.isValid()) r.sous_le_clavier = cle_de(ici.siblingAtColumn(0));
     }
     if (rangee == Rangee::apres_action) {
         for (int i = 0; i < modele->rowCount(); ++i) r.connues.push_back(cle_de(modele->index(i, 0)));
@@ -214,10 +241,16 @@ void rendre_rangee(const RangeeRetenue& r, Rangee mode) {
     const QAbstractItemModel* modele = vue->model();
     int rangee = mode == Rangee::apres_action ? rangee_ajoutee(*modele, r) : -1;
     if (rangee < 0 && r.cle) rangee = rangee_de(*modele, *r.cle);
-    if (rangee < 0 && r.rangee >= 0) rangee = std::min(r.rangee, modele->rowCount() - 1);
-    if (rangee < 0) return;
-    const QModelIndex ici = modele->index(rangee, std::min(r.colonne, modele->columnCount() - 1));
-    vue->selectionModel()->setCurrentIndex(ici, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The keyboard goes back to the row it stood on, still chosen by nobody.
+    int clavier = rangee < 0 && r.sous_le_clavier ? rangee_de(*modele, *r.sous_le_clavier) : -1;
+    if (rangee < 0 && clavier < 0 && r.rangee >= 0 && mode != Rangee::meme_fiche) {
+        (r.sous_le_clavier ? clavier : rangee) = std::min(r.rangee, modele->rowCount() - 1);
+    }
+    if (rangee < 0 && clavier < 0) return;
+    const QModelIndex ici =
+        modele->index(rangee >= 0 ? rangee : clavier, std::min(r.colonne, modele->columnCount() - 1));
+    vue->selectionModel()->setCurrentIndex(ici, rangee >= 0 ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                            : QItemSelectionModel::NoUpdate);
     if (r.focus && se_montre(vue)) vue->setFocus(Qt::OtherFocusReason);
 }
 

@@ -48,7 +48,13 @@ enum class Rangee {
     // that was not there before), else the row it acted on, else its
     // neighbour when it went away.
     apres_action,
+    // The row of the record current before, wherever it now stands, while
+    // it is listed; else none: a filter or a period never hands the list's
+    // actions a record the user did not choose.
+    meme_fiche,
 };
+// In every way, a record a filter hid (no row current since) is the one
+// chosen again once a later filling lists it.
 
 // Runs `remplir` (which fills the lists under `racine` anew) and gives each
 // list its current row back, selected. A row's record is its first cell's

@@ -2,9 +2,15 @@
 // A company only looked at (another run holds it, or its folder refuses
 // writing) looks like one from the first moment: the controls that would
 // write are marked where they are made, and in a consultation they cannot be
-// used and say why, so that nothing is typed for nothing.
+// used and say why, so that nothing is typed for nothing. The rule follows a
+// control wherever and whenever it is made (a page built when its tab is
+// first reached, a dialog opened late), and a control turned on again by its
+// window's own logic is turned off again.
 
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QObject;
 class QWidget;
@@ -16,6 +22,7 @@ class Connexion;
 namespace app::consultation {
 
 // Marks a button or an action as one that writes the company; returns it.
+// In a consultation it is off at once, and stays off.
 QObject* marquer(QObject* controle);
 template <class T>
 T* ecrit(T* controle) {
@@ -26,9 +33,30 @@ T* ecrit(T* controle) {
 // Whether a control was marked as one that writes.
 bool marque(const QObject& controle);
 
+// While one lives, the company whose connection `conn` gives is the one the
+// marked controls follow (the main window holds it). The last made holds.
+class Suivi {
+public:
+    using Source = std::function<const moteur::bd::Connexion&()>;
+    explicit Suivi(Source conn);
+    ~Suivi();
+    Suivi(const Suivi&) = delete;
+    Suivi& operator=(const Suivi&) = delete;
+
+    const moteur::bd::Connexion& connexion() const { return conn_(); }
+
+private:
+    Source conn_;
+};
+
+// Why nothing can be written now, when the company followed is only looked
+// at: the sentence a control that is off says.
+std::optional<QString> raison();
+
 // In a consultation, every marked control under `racine` (the window's own
 // actions included) is disabled, and its tooltip and status tip say why.
-// Nothing changes otherwise.
+// Nothing changes otherwise. For a company that falls into a consultation
+// while its windows are open.
 void appliquer(QWidget& racine, const moteur::bd::Connexion& conn);
 
 // What a disabled control says: the consultation's sentence, and that

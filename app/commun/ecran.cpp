@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace app::ecran {
 
@@ -37,15 +38,30 @@ bool libre(const QWidget& w) {
     return (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) == 0;
 }
 
-// A window knows its frame once the desktop has framed it: before that, the
-// frame of a window already shown stands for it.
+// A frame as the toolkit reckons it: before the system has shown the
+// window, and while an answer to a size it asked is on its way, from two
+// sizes that disagree, so that a side can come out negative (a room larger
+// than the screen): never a frame.
+std::optional<QMargins> cadre_de(const QWidget& w) {
+    const QWindow* h = w.windowHandle();
+    if (h == nullptr) return std::nullopt;
+    const QMargins m = h->frameMargins();
+    if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
+    return m;
+}
+
+bool montree(const QWidget& w) { return w.isVisible() && w.windowHandle() != nullptr && w.windowHandle()->isExposed(); }
+
+// A window knows its frame once the desktop has shown it framed: before
+// that, the frame of a window already shown stands for it, else its own as
+// far as it can be known.
 QMargins cadre(const QWidget& fenetre) {
-    if (const QWindow* h = fenetre.windowHandle(); h != nullptr && !h->frameMargins().isNull()) return h->frameMargins();
+    if (montree(fenetre)) return cadre_de(fenetre).value_or(QMargins());
     for (const QWidget* autre : QApplication::topLevelWidgets()) {
-        const QWindow* h = autre->windowHandle();
-        if (autre->isVisible() && h != nullptr && !h->frameMargins().isNull()) return h->frameMargins();
+        if (autre == &fenetre || !montree(*autre)) continue;
+        if (const std::optional<QMargins> m = cadre_de(*autre)) return *m;
     }
-    return {};
+    return cadre_de(fenetre).value_or(QMargins());
 }
 
 int hauteur_voulue(const QWidget& fenetre, int largeur) {
@@ -185,15 +201,30 @@ public:
             }
             return false;
         }
+        if (sorte == QEvent::Expose && objet->isWindowType()) {
+            // Shown by the system: what its content asked for meanwhile is looked at now.
+            if (QWidget* w = fenetre_de(*objet); w != nullptr && suivie(*w) && libre(*w) && w->isVisible()) suivre(*w);
+            return false;
+        }
         if ((sorte != QEvent::Show && sorte != QEvent::LayoutRequest) || !objet->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(objet);
         if (!suivie(*w) || !libre(*w)) return false;
         if (sorte == QEvent::Show) {
             if (!ev->spontaneous()) ouvrir(*w);
-        } else if (w->isVisible()) {
+        } else if (w->isVisible() && montree(*w)) {
+            // Until the system shows it, the size it reports may answer an
+            // older request (its first, tiny size): it grows from its own.
             suivre(*w);
         }
         return false;
+    }
+
+private:
+    static QWidget* fenetre_de(const QObject& fenetre) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() == &fenetre) return w;
+        }
+        return nullptr;
     }
 };
 

@@ -140,7 +140,25 @@ void garder_par_test(QDialog* dlg, std::function<bool()> a_change, SurSauver sur
     g->sur_sauver = std::move(sur_sauver);
 }
 
+// In a consultation nothing can be saved: the question says so, and only
+// offers to leave the changes or to stay with them.
+Reponse _demander_sans_enregistrer(QDialog* dlg, const QString& raison) {
+    Boite b;
+    b.parent = dlg;
+    b.icone = QMessageBox::Question;
+    b.titre = tr_("Modifications non enregistrées");
+    b.texte = tr_("Vous avez changé quelque chose, mais rien ne peut être enregistré ici : %1\n\nFermer quand même? "
+                  "Vos changements seront perdus.")
+                  .arg(raison);
+    b.boutons = {BoutonBoite::propre(tr_("Fermer sans enregistrer"), QMessageBox::DestructiveRole),
+                 BoutonBoite::propre(tr_("Annuler"), QMessageBox::RejectRole)};
+    b.defaut = 1;
+    b.echappement = 1;
+    return demandes().boite(b) == 0 ? Reponse::ignorer : Reponse::annuler;
+}
+
 Reponse _demander_sauver(QDialog* dlg) {
+    if (const std::optional<QString> raison = consultation::raison()) return _demander_sans_enregistrer(dlg, *raison);
     Boite b;
     b.parent = dlg;
     b.icone = QMessageBox::Question;

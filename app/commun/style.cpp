@@ -42,7 +42,9 @@ QString composer_feuille(qreal base) {
                "QPushButton[classe=\"primaire\"] { background: %1; color: white; border: none; font-weight: 600; "
                "padding: 8px 18px; }\n"
                "QPushButton[classe=\"primaire\"]:hover { background: %2; }\n"
-               "QPushButton[classe=\"primaire\"]:disabled { background: #93B4F5; }\n"
+               // Off, it looks like any button that is off: no blue to read as the way on.
+               "QPushButton[classe=\"primaire\"]:disabled { background: #F3F4F6; color: #9CA3AF; "
+               "border: 1px solid #E5E7EB; padding: 7px 17px; }\n"
                // The focused control shows a ring, the width of its border taken from its padding so that
                // nothing moves: a dark one on the blue primary button, the accent elsewhere.
                "QPushButton:focus { border: 2px solid %1; padding: 6px 13px; }\n"
@@ -77,6 +79,7 @@ QString composer_feuille(qreal base) {
                // The buttons inside a band: a line of text tall, so the band stays one line high.
                "QPushButton[compact=\"true\"] { padding: 2px 12px; }\n"
                "QPushButton[classe=\"primaire\"][compact=\"true\"] { padding: 3px 14px; }\n"
+               "QPushButton[classe=\"primaire\"][compact=\"true\"]:disabled { padding: 2px 13px; }\n"
                "QToolButton[classe=\"menu\"][compact=\"true\"] { padding: 2px 26px 2px 12px; }\n"
                "QPushButton[compact=\"true\"]:focus { padding: 1px 11px; }\n"
                "QPushButton[classe=\"primaire\"][compact=\"true\"]:focus { padding: 1px 12px; }\n"

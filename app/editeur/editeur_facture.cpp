@@ -128,7 +128,8 @@ void EditeurFacture::_construire_bas() {
     lbl_statut->setObjectName(QStringLiteral("lbl_statut"));
     // "Finaliser…" is the editor's one primary action.
     b_enregistrer = style::ordinaire(boite->findChild<QPushButton*>(QStringLiteral("b_enregistrer")));
-    b_visualiser = boite->addButton(tr("👁 &Visualiser"), QDialogButtonBox::ActionRole);
+    // The preview shows the document saved first.
+    b_visualiser = consultation::ecrit(boite->addButton(tr("👁 &Visualiser"), QDialogButtonBox::ActionRole));
     b_visualiser->setObjectName(QStringLiteral("b_visualiser"));
     connect(b_visualiser, &QPushButton::clicked, this, garde([this] { _visualiser(); }));
     b_finaliser = style::primaire(boite->addButton(tr("&Finaliser…"), QDialogButtonBox::ActionRole));

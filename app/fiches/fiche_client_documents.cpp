@@ -3,6 +3,7 @@
 
 #include "fiche_client.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
@@ -18,10 +19,10 @@ QWidget* DialogueClient::construire_documents() {
     auto* zone_doc = new QWidget(this);
     auto* ld = new QHBoxLayout(zone_doc);
     ld->setContentsMargins(0, 0, 0, 0);
-    b_fac = new QPushButton(tr("🧾 Nouvelle facture"), zone_doc);
+    b_fac = consultation::ecrit(new QPushButton(tr("🧾 Nouvelle facture"), zone_doc));
     b_fac->setObjectName(QStringLiteral("b_fac"));
     b_fac->setToolTip(tr("La fiche se sauvegarde, puis la facture s'ouvre avec ce client déjà choisi"));
-    b_sou = new QPushButton(tr("📄 Nouvelle soumission"), zone_doc);
+    b_sou = consultation::ecrit(new QPushButton(tr("📄 Nouvelle soumission"), zone_doc));
     b_sou->setToolTip(tr("La fiche se sauvegarde, puis la soumission s'ouvre avec ce client déjà choisi"));
     ld->addWidget(b_fac);
     ld->addWidget(b_sou);

@@ -91,14 +91,21 @@ std::optional<depenses::NomSaisi> DialogueDepense::_choisir_methode() {
     }
 }
 
-// Taxes past the total leave a negative amount before taxes in every report:
-// a slip of a figure, said before anything is saved.
+// Taxes past the total leave an amount before taxes of the wrong sign in
+// every report: a slip of a figure, said before anything is saved. A refund
+// (a negative total) is asked in its own words.
 bool DialogueDepense::taxes_acceptees(const moteur::Decimal& total, const depenses::Details& d) {
     const std::optional<depenses::TaxesAuDelaDuTotal> trop = depenses::taxes_au_dela_du_total(total, d);
     if (!trop) return true;
+    const bool remboursement = total < moteur::Decimal();
     const QString texte =
-        tr("Les taxes payées (%1) dépassent le total de la dépense (%2) : le montant avant taxes serait de %3.\n\n"
-           "Le total est ce qui a été payé, taxes comprises; les taxes se recopient telles qu'écrites sur le reçu.")
+        (remboursement
+             ? tr("Les taxes remboursées (%1) dépassent le total remboursé (%2) : le montant avant taxes serait de "
+                  "%3.\n\nLe total est ce qui a été remboursé, taxes comprises; les taxes se recopient telles "
+                  "qu'écrites sur la note de crédit du fournisseur.")
+             : tr("Les taxes payées (%1) dépassent le total de la dépense (%2) : le montant avant taxes serait de "
+                  "%3.\n\nLe total est ce qui a été payé, taxes comprises; les taxes se recopient telles qu'écrites "
+                  "sur le reçu."))
             .arg(argent(trop->taxes), argent(total), argent(trop->avant_taxes));
     if (question(this, tr("Dépense"), texte, {tr("Enregistrer quand même"), tr("Corriger les montants")},
                  QMessageBox::No) == QMessageBox::Yes) {

@@ -30,7 +30,7 @@ OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) :
     premier_chargement();
 }
 
-void OngletCatalogue::recharger() {
+void OngletCatalogue::remplir() {
     const std::vector<vues::LigneArticle> articles = vues::articles(conn());
     tbl_art_->setUpdatesEnabled(false);
     redimensionner_fiches(tbl_art_, static_cast<int>(articles.size()));

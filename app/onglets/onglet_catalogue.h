@@ -13,12 +13,14 @@ class OngletCatalogue : public OngletListe {
 public:
     OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent = nullptr);
 
-    void recharger() override;
     QTableWidget* tbl_art() const { return tbl_art_; }
 
 signals:
     void nouvel_article();
     void ouvrir_article(qint64 id);
+
+protected:
+    void remplir() override;
 
 private:
     QTableWidget* tbl_art_ = nullptr;

@@ -64,7 +64,7 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     premier_chargement();
 }
 
-void OngletClients::recharger() {
+void OngletClients::remplir() {
     const int limite = std::min(vues::LIMITE_CLIENTS, vues::limite(conn()));
     const std::vector<vues::LigneClient> liste =
         vues::clients(conn(), cli_filtre_->text().toStdString(), cli_archives_->isChecked(), limite);

@@ -16,7 +16,6 @@ public:
     OngletClients(moteur::bd::Connexion& conn, QWidget* parent = nullptr);
 
     // Refills the list from the search text and the archived view, at once.
-    void recharger() override;
     // Archives the current row's client, or offers to reactivate an archived
     // one; the walk-in client stays.
     void archiver_client_sel();
@@ -28,6 +27,9 @@ public:
 signals:
     void nouveau_client();
     void ouvrir_client(qint64 id);
+
+protected:
+    void remplir() override;
 
 private:
     QLineEdit* cli_filtre_ = nullptr;

@@ -71,7 +71,7 @@ OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : O
     premier_chargement();
 }
 
-void OngletDepenses::recharger() {
+void OngletDepenses::remplir() {
     const vues::Periode p = periode(d_du_, d_au_);
     const std::vector<vues::LigneDepense> liste = vues::depenses(conn(), p, vues::limite(conn()));
     tbl_dep_->setUpdatesEnabled(false);

@@ -16,7 +16,6 @@ public:
     OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent = nullptr);
 
     // Refills the list and the totals for the period the fields show.
-    void recharger() override;
     // Deletes the current row's expense once confirmed.
     void supprimer_depense_sel();
 
@@ -28,6 +27,9 @@ public:
 signals:
     void nouvelle_depense();
     void ouvrir_depense(qint64 id);
+
+protected:
+    void remplir() override;
 
 private:
     widgets_dates::ChampDate* d_du_ = nullptr;

@@ -244,7 +244,7 @@ QComboBox* OngletFactures::filtre_client() {
     return filtre_client_;
 }
 
-void OngletFactures::recharger() {
+void OngletFactures::remplir() {
     vues::FiltreDocuments filtre;
     filtre.periode = periode(f_du_, f_au_);
     const QVariant client = filtre_client_ ? filtre_client_->currentData() : QVariant();

@@ -24,7 +24,6 @@ public:
     OngletFactures(moteur::bd::Connexion& conn, QWidget* parent = nullptr);
 
     // Refills the list and the footer from the period and the two filters.
-    void recharger() override;
     // Refills the client filter with the living clients, back on "Tous les clients".
     void recharger_filtre_client();
 
@@ -71,6 +70,9 @@ signals:
     void ouvrir_apercu(qint64 id);
     // The overdue invoice's reminder, to be sent with its PDF by the mail client.
     void courriel_relance(qint64 id, const QString& sujet, const QString& corps);
+
+protected:
+    void remplir() override;
 
 private:
     // After an action on the chosen row: the row it added, else the same

@@ -28,7 +28,7 @@ OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* par
     premier_chargement();
 }
 
-void OngletFournisseurs::recharger() {
+void OngletFournisseurs::remplir() {
     const std::vector<vues::LigneFournisseur> liste = vues::fournisseurs(conn());
     redimensionner_fiches(tbl_fo_, static_cast<int>(liste.size()));
     int r = 0;

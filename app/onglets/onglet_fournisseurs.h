@@ -13,12 +13,14 @@ class OngletFournisseurs : public OngletListe {
 public:
     OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* parent = nullptr);
 
-    void recharger() override;
     QTableWidget* tbl_fo() const { return tbl_fo_; }
 
 signals:
     void nouveau_fournisseur();
     void ouvrir_fournisseur(qint64 id);
+
+protected:
+    void remplir() override;
 
 private:
     QTableWidget* tbl_fo_ = nullptr;

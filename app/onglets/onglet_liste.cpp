@@ -7,6 +7,8 @@
 
 namespace app::onglets {
 
+void OngletListe::recharger() { clavier::garder_rangees(this, [this] { remplir(); }, clavier::Rangee::meme_fiche); }
+
 void OngletListe::assurer_a_jour() {
     if (a_jour_) return;
     a_jour_ = true;

@@ -20,8 +20,9 @@ class OngletListe : public QWidget {
 public:
     OngletListe(moteur::bd::Connexion& conn, QWidget* parent) : QWidget(parent), conn_(conn) {}
 
-    // Fills the tab's list again from the database.
-    virtual void recharger() = 0;
+    // Fills the tab's list again from the database (its filters, its period
+    // as they stand): the record chosen stays chosen while it is listed.
+    void recharger();
 
     // As tall as its buttons, filters and list ask, not the least they can
     // take once the buttons and filters give way (commun/zone_cedante.h).
@@ -44,6 +45,9 @@ public:
 
 protected:
     moteur::bd::Connexion& conn() const { return conn_; }
+
+    // Fills the tab's list from the database, anew.
+    virtual void remplir() = 0;
 
     // The end of every tab's construction: Tab goes through the tab as its
     // screen reads, and the list is filled, unless tabs are being made for

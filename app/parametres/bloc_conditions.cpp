@@ -3,6 +3,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -34,7 +35,7 @@ QComboBox* DialogueParametres::_bloc_conditions(QFormLayout* f, const QString& v
     cond->setEditable(true);
     _remplir_conditions(valeur);
 
-    auto* ajouter = new QPushButton(tr("+ &Ajouter…"));
+    auto* ajouter = consultation::ecrit(new QPushButton(tr("+ &Ajouter…")));
     ajouter->setObjectName(QStringLiteral("b_ajouter_condition"));
     ajouter->setToolTip(tr("Ajouter une condition à la liste"));
     connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajouter_condition(); }));

@@ -5,6 +5,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/consultation.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -51,10 +52,10 @@ void DialogueParametres::_bloc_logo(QFormLayout* f) {
     logo_apercu = new QLabel(tr("(aucun logo)"));
     logo_apercu->setObjectName(QStringLiteral("logo_apercu"));
     logo_apercu->setMinimumHeight(70);
-    auto* choisir = new QPushButton(tr("&Choisir mon logo…"));
+    auto* choisir = consultation::ecrit(new QPushButton(tr("&Choisir mon logo…")));
     choisir->setObjectName(QStringLiteral("b_choisir_logo"));
     connect(choisir, &QPushButton::clicked, this, garde([this] { _choisir_logo(); }));
-    auto* retirer = new QPushButton(tr("Re&tirer"));
+    auto* retirer = consultation::ecrit(new QPushButton(tr("Re&tirer")));
     retirer->setObjectName(QStringLiteral("b_retirer_logo"));
     connect(retirer, &QPushButton::clicked, this, garde([this] { _retirer_logo(); }));
     auto* rangee = new QHBoxLayout;

@@ -4,6 +4,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/clavier.h"
 #include "app/commun/ecran.h"
 #include "app/commun/filet.h"
@@ -229,7 +230,7 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 void DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
     // Leaving is the dialog's own button, beside it: a page only saves.
-    auto* enregistrer = style::primaire(new QPushButton(tr("&Enregistrer")));
+    auto* enregistrer = consultation::ecrit(style::primaire(new QPushButton(tr("&Enregistrer"))));
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
     connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
     statut = statut_page(nom);

@@ -182,6 +182,7 @@ public:
     bool _sauver_logo();
     bool _sauver_impression();
     void _basculer_allege(bool on);
+    // The rates anew, the one chosen still chosen.
     void _recharger_taxes();
     // The small supplier's twelve months against the threshold and the
     // alarm as stored, in the figure the dashboard's band shows.
@@ -269,6 +270,8 @@ private:
     // The managed lists, and the taxes' list, filled again after an action on them.
     void listes_apres_action();
     void taxes_apres_action();
+    // The rates' list filled from the base, anew.
+    void remplir_taxes();
     // The Tab order of tab `index` once its page is made.
     void ordonner_tab(std::size_t index);
 

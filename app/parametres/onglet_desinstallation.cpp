@@ -6,6 +6,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/consultation_fichiers.h"
 #include "app/commun/decompte.h"
 #include "app/commun/demandes.h"
@@ -133,7 +134,8 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
                                 "données, vos réglages, et la feuille d'instructions pas-à-pas.\n\nLe logiciel crée un "
                                 "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
                                 "ordinateur, vous ouvrez la feuille et vous suivez les étapes — rien à deviner.")));
-    auto* demenager = style::primaire(new QPushButton(tr("🚚 &Préparer mon déménagement…")));
+    // Its kit holds a backup, and its move is written in the company.
+    auto* demenager = consultation::ecrit(style::primaire(new QPushButton(tr("🚚 &Préparer mon déménagement…"))));
     demenager->setObjectName(QStringLiteral("b_demenagement"));
     connect(demenager, &QPushButton::clicked, this, garde([this] { _preparer_demenagement(); }));
     lay->addWidget(demenager);
@@ -186,11 +188,11 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     connect(voir, &QPushButton::clicked, this, garde([this] { _inventaire_menage(); }));
     lay->addWidget(voir);
     _inventaire_menage(true);
-    auto* copie = new QPushButton(tr("Faire une dernière &copie de secours…"));
+    auto* copie = consultation::ecrit(new QPushButton(tr("Faire une dernière &copie de secours…")));
     copie->setObjectName(QStringLiteral("b_derniere_copie"));
     connect(copie, &QPushButton::clicked, this, garde([this] { _derniere_copie(); }));
     lay->addWidget(copie);
-    auto* tout = style::danger(new QPushButton(tr("Tout &supprimer et désinstaller…")));
+    auto* tout = consultation::ecrit(style::danger(new QPushButton(tr("Tout &supprimer et désinstaller…"))));
     tout->setObjectName(QStringLiteral("b_desinstaller"));
     connect(tout, &QPushButton::clicked, this, garde([this] { _desinstaller(); }));
     lay->addWidget(tout);

@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/consultation.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
@@ -88,7 +89,8 @@ QWidget* DialogueParametres::_onglet_impression() {
     pied_page(QStringLiteral("impression"), [this] { return _sauver_impression(); }, _lbl_impression);
 
     const moteur::machine::Profil p = moteur::machine::profil();
-    cb_allege = new QCheckBox(tr("Mode allégé — pour un ordinateur plus modeste"));
+    // Applied as it is ticked.
+    cb_allege = consultation::ecrit(new QCheckBox(tr("Mode allégé — pour un ordinateur plus modeste")));
     cb_allege->setObjectName(QStringLiteral("cb_allege"));
     cb_allege->setChecked(moteur::machine::allege(conn()));
     connect(cb_allege, &QCheckBox::toggled, this, garde([this](bool on) { _basculer_allege(on); }));

@@ -4,6 +4,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/action.h"
 #include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
@@ -77,17 +78,18 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         v->addWidget(vivants);
         // On a narrow screen the archived entries go on to a line of their own.
         auto* rangee = new RangeeSouple;
-        auto* ajouter = new QPushButton(tr("➕ Ajouter"));
+        // Each entry's change is written as it is made.
+        auto* ajouter = consultation::ecrit(new QPushButton(tr("➕ Ajouter")));
         ajouter->setObjectName(QStringLiteral("b_ajouter"));
         ajouter->setAccessibleName(tr("Ajouter : %1").arg(tr(l.titre)));
-        auto* archiver = new QPushButton(tr("📦 Archiver"));
+        auto* archiver = consultation::ecrit(new QPushButton(tr("📦 Archiver")));
         archiver->setObjectName(QStringLiteral("b_archiver"));
         archiver->setAccessibleName(tr("Archiver l'entrée choisie : %1").arg(tr(l.titre)));
         auto* archives = new QComboBox;
         archives->setObjectName(QStringLiteral("archives"));
         archives->setAccessibleName(tr("Archivés : %1").arg(tr(l.titre)));
         archives->setPlaceholderText(tr("(aucune entrée archivée)"));
-        auto* reactiver = new QPushButton(tr("↩ Réactiver"));
+        auto* reactiver = consultation::ecrit(new QPushButton(tr("↩ Réactiver")));
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
         reactiver->setAccessibleName(tr("Réactiver l'archivée choisie : %1").arg(tr(l.titre)));
         rangee->addGroupe({ajouter, archiver});
@@ -104,7 +106,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
 
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(new QLabel(tr("Mode de livraison présélectionné sur une nouvelle facture")));
-    defaut_livraison = new QComboBox;
+    defaut_livraison = consultation::ecrit(new QComboBox);
     defaut_livraison->setObjectName(QStringLiteral("defaut_livraison"));
     defaut_livraison->setAccessibleName(tr("Mode de livraison choisi d'office sur une nouvelle facture"));
     rangee->addWidget(defaut_livraison, 1);

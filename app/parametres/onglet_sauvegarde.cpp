@@ -6,6 +6,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/consultation.h"
 #include "app/commun/consultation_fichiers.h"
 #include "app/commun/action.h"
 #include "app/commun/decompte.h"
@@ -161,7 +162,8 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     question_nuage->setTextFormat(Qt::RichText);
     f->addRow(question_nuage);
 
-    cb_infonuagique = new QComboBox;
+    // Stored as it is chosen.
+    cb_infonuagique = consultation::ecrit(new QComboBox);
     cb_infonuagique->setObjectName(QStringLiteral("cb_infonuagique"));
     cb_infonuagique->setAccessibleName(tr("Avez-vous une sauvegarde infonuagique indépendante?"));
     cb_infonuagique->addItem(tr("Je ne sais pas"), QStringLiteral("inconnu"));
@@ -195,13 +197,14 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     auto* actions = new QHBoxLayout;
     // The page's one primary action is its "Enregistrer".
-    auto* maintenant = new QPushButton(tr("&Sauvegarder maintenant"));
+    auto* maintenant = consultation::ecrit(new QPushButton(tr("&Sauvegarder maintenant")));
     maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
-    auto* tester = new QPushButton(tr("🧪 &Tester ma sauvegarde"));
+    // Both write in the program's own places, refused in a consultation.
+    auto* tester = consultation::ecrit(new QPushButton(tr("🧪 &Tester ma sauvegarde")));
     tester->setObjectName(QStringLiteral("b_tester"));
     auto* ouvrir = new QPushButton(tr("📂 &Ouvrir le dossier"));
     ouvrir->setObjectName(QStringLiteral("b_ouvrir_dossier"));
-    auto* raccourci = new QPushButton(tr("📌 Raccourci sur le &Bureau"));
+    auto* raccourci = consultation::ecrit(new QPushButton(tr("📌 Raccourci sur le &Bureau")));
     raccourci->setObjectName(QStringLiteral("b_raccourci"));
     raccourci->setToolTip(tr("Un raccourci vers votre dossier Zelo — vos sauvegardes restent au chaud, mais elles sont à "
                              "un clic"));

@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/securite_contenu.h"
+#include "app/commun/consultation.h"
 #include "app/commun/filet.h"
 
 #include "moteur/securite/coffre.h"
@@ -89,7 +90,8 @@ QWidget* DialogueParametres::_onglet_securite() {
 
     auto* rangee = new QHBoxLayout;
     for (const ActionCoffre& a : actions) {
-        auto* b = new QPushButton(tr(a.libelle));
+        // Each changes the company's vault.
+        auto* b = consultation::ecrit(new QPushButton(tr(a.libelle)));
         b->setObjectName(QString::fromLatin1(a.methode));
         const char* methode = a.methode;
         connect(b, &QPushButton::clicked, this, garde([this, methode] { _relais(methode); }));

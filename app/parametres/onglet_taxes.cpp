@@ -7,6 +7,7 @@
 #include "dialogue_nouvelle_taxe.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/consultation.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
 #include "app/commun/roles.h"
@@ -111,9 +112,9 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
     // The page's one primary button is its save, at its foot.
-    QPushButton* nouveau_taux = bouton(tr("Saisir un &nouveau taux"), "b_nouveau_taux");
-    QPushButton* nouvelle_taxe = bouton(tr("&Ajouter une taxe"), "b_nouvelle_taxe");
-    QPushButton* changer = bouton(tr("C&hanger de régime…"), "b_changer_regime");
+    QPushButton* nouveau_taux = consultation::ecrit(bouton(tr("Saisir un &nouveau taux"), "b_nouveau_taux"));
+    QPushButton* nouvelle_taxe = consultation::ecrit(bouton(tr("&Ajouter une taxe"), "b_nouvelle_taxe"));
+    QPushButton* changer = consultation::ecrit(bouton(tr("C&hanger de régime…"), "b_changer_regime"));
     nouveau_taux->setEnabled(!petit);
     nouvelle_taxe->setEnabled(!petit);
     connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {
@@ -281,6 +282,10 @@ void DialogueParametres::_ajouter_taxe() {
 }
 
 void DialogueParametres::_recharger_taxes() {
+    clavier::garder_rangees_de({_tbl_taxes}, [this] { remplir_taxes(); }, clavier::Rangee::meme_fiche);
+}
+
+void DialogueParametres::remplir_taxes() {
     _tbl_taxes->setRowCount(0);
     // A company out of registration keeps its rates, greyed: none applies to it now.
     const bool petit = sans_taxes(conn());

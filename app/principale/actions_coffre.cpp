@@ -109,6 +109,10 @@ void FenetrePrincipale::exiger_la_compagnie() {
 }
 
 void FenetrePrincipale::convertir_puis_rouvrir(const std::function<void()>& conversion) {
+    // A conversion puts a new file in the base's place: the company is still
+    // this run's right before it, not only before the questions (another
+    // computer may have taken it while the user typed, this one asleep).
+    exiger_la_compagnie();
     try {
         conversion();
     } catch (...) {
@@ -182,9 +186,9 @@ void FenetrePrincipale::_coffre_terminer_activation() {
         if (!fermer_visites()) return;
         {
             const CurseurAttente curseur;
-            conn().commit();
-            source_.fermer();
             convertir_puis_rouvrir([&] {
+                conn().commit();
+                source_.fermer();
                 const fs::path base = moteur::chemins::chemin_bd();
                 if (!moteur::bd::est_chiffree(base)) cf::chiffrer_base(base, *cle);
                 moteur::bd::CLE_SESSION.definir(*cle);
@@ -211,11 +215,11 @@ void FenetrePrincipale::_coffre_desactiver() {
         if (!secret) return;
         const Effaceur efface_secret{*secret};
         if (!fermer_visites()) return;
-        conn().commit();
-        source_.fermer();
         const fs::path base = moteur::chemins::chemin_bd();
         bool fait = false;
         convertir_puis_rouvrir([&] {
+            conn().commit();
+            source_.fermer();
             fait = selon_la_forme(*secret, [&](std::optional<std::string_view> mdp,
                                                std::optional<std::string_view> secours) {
                 return cf::desactiver(mdp, secours, base);

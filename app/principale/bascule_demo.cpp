@@ -5,6 +5,7 @@
 #include "fenetre_principale.h"
 
 #include "app/commun/demandes.h"
+#include "app/commun/filet.h"
 
 #include "moteur/demarrage/demo.h"
 #include "moteur/stockage/chemins.h"
@@ -77,19 +78,26 @@ void FenetrePrincipale::_basculer_demo(const std::optional<QString>& sorte) {
 
 void FenetrePrincipale::_reinitialiser_demo() {
     if (!moteur::chemins::est_demo()) return;
-    if (question(this, tr("Recommencer la démo"),
-                 tr("Effacer cette compagnie d'exercice et la recréer à neuf?\n\nSeule la démo est effacée — vos vraies "
-                    "données ne sont pas ici."),
-                 {BoutonBoite::nomme(QMessageBox::Ok, tr("Effacer et recréer")),
-                  BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))}) != QMessageBox::Ok) {
-        return;
-    }
-    const std::string sorte = moteur::chemins::MODE_DEMO.value_or("complete");
-    const QStringList args = _args_relance(QString::fromStdString(sorte));
-    if (!close()) return;
-    source_.fermer();
-    moteur::demo::reinitialiser(sorte);
-    _relancer(args);
+    sous_filet([this] {
+        // The demonstration is wiped only by the run that holds it: never
+        // from a consultation, under the window that works in it, nor once
+        // another window took it while the question was open.
+        exiger_la_compagnie();
+        if (question(this, tr("Recommencer la démo"),
+                     tr("Effacer cette compagnie d'exercice et la recréer à neuf?\n\nSeule la démo est effacée — vos "
+                        "vraies données ne sont pas ici."),
+                     {BoutonBoite::nomme(QMessageBox::Ok, tr("Effacer et recréer")),
+                      BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))}) != QMessageBox::Ok) {
+            return;
+        }
+        exiger_la_compagnie();
+        const std::string sorte = moteur::chemins::MODE_DEMO.value_or("complete");
+        const QStringList args = _args_relance(QString::fromStdString(sorte));
+        if (!close()) return;
+        source_.fermer();
+        moteur::demo::reinitialiser(sorte);
+        _relancer(args);
+    });
 }
 
 }  // namespace app

@@ -34,7 +34,10 @@ const QString CLE_GEOMETRIE = QStringLiteral("principale");
 
 }  // namespace
 
-FenetrePrincipale::FenetrePrincipale(moteur::bd::ConnexionActive& source) : QMainWindow(nullptr), source_(source) {
+FenetrePrincipale::FenetrePrincipale(moteur::bd::ConnexionActive& source)
+    : QMainWindow(nullptr),
+      source_(source),
+      suivi_consultation_(std::make_unique<consultation::Suivi>([this]() -> const moteur::bd::Connexion& { return conn(); })) {
     setObjectName(QStringLiteral("FenetrePrincipale"));
     _maj_titre();
     const QScreen* ecran = QGuiApplication::primaryScreen();

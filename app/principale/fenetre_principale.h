@@ -34,6 +34,10 @@
 #include <string>
 #include <utility>
 
+namespace app::consultation {
+class Suivi;
+}
+
 class QCloseEvent;
 class QHBoxLayout;
 class QTimer;
@@ -248,6 +252,9 @@ private:
     void attendre_fermeture(QWidget* modale);
 
     moteur::bd::ConnexionActive& source_;
+    // The controls that write, in every window however late it is made,
+    // follow this company's consultation.
+    std::unique_ptr<consultation::Suivi> suivi_consultation_;
     std::int64_t base_changements_ = 0;
     std::uint64_t generation_base_ = 0;
     bool connexion_remplacee_ = false;

@@ -90,7 +90,7 @@ void FenetrePrincipale::_menus() {
     fichier->addSeparator();
     if (moteur::chemins::est_demo()) {
         en_gras(entree(fichier, tr("🔴 Re&venir à ma compagnie"), this, [this] { _basculer_demo(std::nullopt); }));
-        entree(fichier, tr("♻ Recommencer cette démo à &neuf…"), this, [this] { _reinitialiser_demo(); });
+        consultation::ecrit(entree(fichier, tr("♻ Recommencer cette démo à &neuf…"), this, [this] { _reinitialiser_demo(); }));
     } else {
         QMenu* demos = fichier->addMenu(tr("🎭 M'e&xercer sans risque (compagnies de démonstration)"));
         en_gras(demos->menuAction());
@@ -105,7 +105,8 @@ void FenetrePrincipale::_menus() {
     QMenu* rapports = barre->addMenu(tr("&Rapports"));
     entree(rapports, tr("&Rapport pour mon comptable (Excel)…"), this, [this] { rapport_comptable(); });
     entree(rapports, tr("📋 &Listes (clients, inventaire, fournisseurs)…"), this, [this] { _rapport_listes(); });
-    entree(rapports, tr("📦 &Préparer le paquet pour le comptable…"), this, [this] { _paquet_comptable(); });
+    // Its folder goes with the company's backups.
+    consultation::ecrit(entree(rapports, tr("📦 &Préparer le paquet pour le comptable…"), this, [this] { _paquet_comptable(); }));
     rapports->addSeparator();
     consultation::ecrit(entree(rapports, tr("&Fermer l'année…"), this, [this] { _fermer_annee(); }));
     entree(rapports, tr("&Années fermées…"), this, [this] { _annees_fermees(); });

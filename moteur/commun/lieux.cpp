@@ -93,34 +93,35 @@ const std::vector<NomDeLieu>& provinces_nommees() {
 // them; only read where an address ends. A Quebec municipality of the same
 // name ("Irlande") is left out.
 const QStringList& ailleurs_nommes() {
-    static const QStringList liste = QStringLiteral(
-        // Europe
-        "france|belgique|belgium|belgie|suisse|switzerland|schweiz|svizzera|allemagne|germany|deutschland|"
-        "royaume uni|united kingdom|uk|grande bretagne|great britain|angleterre|england|ecosse|scotland|"
-        "pays de galles|wales|ireland|irlande du nord|northern ireland|italie|italy|italia|espagne|spain|"
-        "espana|portugal|pays bas|netherlands|nederland|luxembourg|autriche|austria|osterreich|danemark|"
-        "denmark|suede|sweden|norvege|norway|finlande|finland|pologne|poland|grece|greece|roumanie|romania|"
-        "hongrie|hungary|republique tcheque|czech republic|ukraine|russie|russia|turquie|turkey|monaco|"
-        "islande|iceland|saint pierre et miquelon|"
-        // The Americas
-        "etats unis|etats unis d amerique|united states|united states of america|usa|us|mexique|mexico|haiti|"
-        "cuba|republique dominicaine|dominican republic|jamaique|jamaica|guadeloupe|martinique|porto rico|"
-        "puerto rico|bresil|brazil|argentine|argentina|chili|chile|perou|peru|colombie|colombia|venezuela|"
-        "costa rica|guatemala|"
-        // Africa, Asia, Oceania
-        "maroc|morocco|algerie|algeria|tunisie|tunisia|senegal|cote d ivoire|cameroun|cameroon|egypte|egypt|"
-        "afrique du sud|south africa|liban|lebanon|israel|chine|china|japon|japan|coree du sud|south korea|"
-        "inde|india|vietnam|philippines|hong kong|singapour|singapore|australie|australia|nouvelle zelande|"
-        "new zealand|"
-        // The United States' states
-        "alabama|alaska|arizona|arkansas|california|californie|colorado|connecticut|delaware|florida|floride|"
-        "georgia|georgie|hawaii|idaho|illinois|indiana|iowa|kansas|kentucky|louisiana|louisiane|maine|"
-        "maryland|massachusetts|michigan|minnesota|mississippi|missouri|montana|nebraska|nevada|new hampshire|"
-        "new jersey|new mexico|nouveau mexique|new york|north carolina|caroline du nord|north dakota|"
-        "dakota du nord|ohio|oklahoma|oregon|pennsylvania|pennsylvanie|rhode island|south carolina|"
-        "caroline du sud|south dakota|dakota du sud|tennessee|texas|utah|vermont|virginia|virginie|washington|"
-        "west virginia|virginie occidentale|wisconsin|wyoming|")
-        .split(u'|', Qt::SkipEmptyParts);
+    static const QStringList liste =
+        QStringLiteral(
+            // Europe
+            "france|belgique|belgium|belgie|suisse|switzerland|schweiz|svizzera|allemagne|germany|deutschland|"
+            "royaume uni|united kingdom|uk|grande bretagne|great britain|angleterre|england|ecosse|scotland|"
+            "pays de galles|wales|ireland|irlande du nord|northern ireland|italie|italy|italia|espagne|spain|"
+            "espana|portugal|pays bas|netherlands|nederland|luxembourg|autriche|austria|osterreich|danemark|"
+            "denmark|suede|sweden|norvege|norway|finlande|finland|pologne|poland|grece|greece|roumanie|romania|"
+            "hongrie|hungary|republique tcheque|czech republic|ukraine|russie|russia|turquie|turkey|monaco|"
+            "islande|iceland|saint pierre et miquelon|"
+            // The Americas
+            "etats unis|etats unis d amerique|united states|united states of america|usa|us|mexique|mexico|haiti|"
+            "cuba|republique dominicaine|dominican republic|jamaique|jamaica|guadeloupe|martinique|porto rico|"
+            "puerto rico|bresil|brazil|argentine|argentina|chili|chile|perou|peru|colombie|colombia|venezuela|"
+            "costa rica|guatemala|"
+            // Africa, Asia, Oceania
+            "maroc|morocco|algerie|algeria|tunisie|tunisia|senegal|cote d ivoire|cameroun|cameroon|egypte|egypt|"
+            "afrique du sud|south africa|liban|lebanon|israel|chine|china|japon|japan|coree du sud|south korea|"
+            "inde|india|vietnam|philippines|hong kong|singapour|singapore|australie|australia|nouvelle zelande|"
+            "new zealand|"
+            // The United States' states
+            "alabama|alaska|arizona|arkansas|california|californie|colorado|connecticut|delaware|florida|floride|"
+            "georgia|georgie|hawaii|idaho|illinois|indiana|iowa|kansas|kentucky|louisiana|louisiane|maine|"
+            "maryland|massachusetts|michigan|minnesota|mississippi|missouri|montana|nebraska|nevada|new hampshire|"
+            "new jersey|new mexico|nouveau mexique|new york|north carolina|caroline du nord|north dakota|"
+            "dakota du nord|ohio|oklahoma|oregon|pennsylvania|pennsylvanie|rhode island|south carolina|"
+            "caroline du sud|south dakota|dakota du sud|tennessee|texas|utah|vermont|virginia|virginie|washington|"
+            "west virginia|virginie occidentale|wisconsin|wyoming|")
+            .split(u'|', Qt::SkipEmptyParts);
     return liste;
 }
 
@@ -131,9 +132,8 @@ const std::vector<NomDeLieu>& noms_de_fin() {
         std::vector<NomDeLieu> l = provinces_nommees();
         l.push_back({QStringLiteral("canada"), CANADA});
         for (const QString& nom : ailleurs_nommes()) l.push_back({nom, HORS_CANADA});
-        std::stable_sort(l.begin(), l.end(), [](const NomDeLieu& a, const NomDeLieu& b) {
-            return a.nom.size() > b.nom.size();
-        });
+        std::stable_sort(l.begin(), l.end(),
+                         [](const NomDeLieu& a, const NomDeLieu& b) { return a.nom.size() > b.nom.size(); });
         return l;
     }();
     return liste;
@@ -142,21 +142,23 @@ const std::vector<NomDeLieu>& noms_de_fin() {
 // Words that say a number or a name is part of the street: "rue Ontario",
 // "1500 Trans-Canada Hwy", "Notre-Dame Est".
 const QStringList& mots_de_rue() {
-    static const QStringList liste = QStringLiteral(
-        "rue avenue av ave boulevard boul bd blvd chemin ch route rte rang montee cote allee impasse place "
-        "promenade carre terrasse croissant cours quai sentier autoroute street st road rd drive dr lane way "
-        "court crescent highway hwy parkway circle trail terrace strasse weg platz via calle est ouest nord "
-        "sud east west north south")
-        .split(u' ', Qt::SkipEmptyParts);
+    static const QStringList liste =
+        QStringLiteral(
+            "rue avenue av ave boulevard boul bd blvd chemin ch route rte rang montee cote allee impasse place "
+            "promenade carre terrasse croissant cours quai sentier autoroute street st road rd drive dr lane way "
+            "court crescent highway hwy parkway circle trail terrace strasse weg platz via calle est ouest nord "
+            "sud east west north south")
+            .split(u' ', Qt::SkipEmptyParts);
     return liste;
 }
 
 // Words before a number that is no postal code: a suite, a box.
 const QStringList& mots_d_unite() {
-    static const QStringList liste = QStringLiteral(
-        "app appt apt appartement bureau suite local unite unit porte etage piece batiment bloc cp case "
-        "postale box boite casier succ succursale rr no")
-        .split(u' ', Qt::SkipEmptyParts);
+    static const QStringList liste =
+        QStringLiteral(
+            "app appt apt appartement bureau suite local unite unit porte etage piece batiment bloc cp case "
+            "postale box boite casier succ succursale rr no")
+            .split(u' ', Qt::SkipEmptyParts);
     return liste;
 }
 
@@ -210,10 +212,10 @@ std::optional<std::string> dernier(const QString& texte, const QRegularExpressio
 std::string de_code_postal(const QString& code) {
     const QChar lettre = code.at(0).toUpper();
     static const std::vector<std::pair<QString, std::string>> LETTRES{
-        {QStringLiteral("A"), "NL"},     {QStringLiteral("B"), "NS"}, {QStringLiteral("C"), "PE"},
-        {QStringLiteral("E"), "NB"},     {QStringLiteral("GHJ"), "QC"}, {QStringLiteral("KLMNP"), "ON"},
-        {QStringLiteral("R"), "MB"},     {QStringLiteral("S"), "SK"}, {QStringLiteral("T"), "AB"},
-        {QStringLiteral("V"), "BC"},     {QStringLiteral("Y"), "YT"},
+        {QStringLiteral("A"), "NL"}, {QStringLiteral("B"), "NS"},   {QStringLiteral("C"), "PE"},
+        {QStringLiteral("E"), "NB"}, {QStringLiteral("GHJ"), "QC"}, {QStringLiteral("KLMNP"), "ON"},
+        {QStringLiteral("R"), "MB"}, {QStringLiteral("S"), "SK"},   {QStringLiteral("T"), "AB"},
+        {QStringLiteral("V"), "BC"}, {QStringLiteral("Y"), "YT"},
     };
     if (lettre == u'X') {
         const QString debut = code.left(3).toUpper();
@@ -234,10 +236,10 @@ std::optional<std::string> du_code_postal(const QString& texte) {
 
 std::string d_abreviation(const QString& abreviation) {
     static const std::vector<std::pair<QString, std::string>> FRANCAISES{
-        {QStringLiteral("PQ"), "QC"},     {QStringLiteral("QC"), "QC"},      {QStringLiteral("ONT"), "ON"},
-        {QStringLiteral("PEI"), "PE"},    {QStringLiteral("N-B"), "NB"},     {QStringLiteral("N-E"), "NS"},
-        {QStringLiteral("I-P-E"), "PE"},  {QStringLiteral("T-N-L"), "NL"},   {QStringLiteral("C-B"), "BC"},
-        {QStringLiteral("TN-O"), "NT"},   {QStringLiteral("MAN"), "MB"},     {QStringLiteral("SASK"), "SK"},
+        {QStringLiteral("PQ"), "QC"},    {QStringLiteral("QC"), "QC"},    {QStringLiteral("ONT"), "ON"},
+        {QStringLiteral("PEI"), "PE"},   {QStringLiteral("N-B"), "NB"},   {QStringLiteral("N-E"), "NS"},
+        {QStringLiteral("I-P-E"), "PE"}, {QStringLiteral("T-N-L"), "NL"}, {QStringLiteral("C-B"), "BC"},
+        {QStringLiteral("TN-O"), "NT"},  {QStringLiteral("MAN"), "MB"},   {QStringLiteral("SASK"), "SK"},
         {QStringLiteral("ALB"), "AB"},
     };
     QString a = texte::sans_accents(abreviation).toUpper();
@@ -275,7 +277,8 @@ bool code_d_ailleurs_ecrit(const QString& texte) {
         QRegularExpression(
             QStringLiteral("(?<![\\p{L}\\p{N}])(?:F|B|CH|D|A|I|E|L|NL|P|DK)-\\d{4,5}(?![\\p{L}\\p{N}])")),
         // "CA" ends Canadian addresses too (the country's code), "NE" some of Nova Scotia's.
-        QRegularExpression(QStringLiteral("(?:^|[\\s,(])(?:") + QString(ETATS).remove(QStringLiteral("CA|")).remove(QStringLiteral("NE|")) +
+        QRegularExpression(QStringLiteral("(?:^|[\\s,(])(?:") +
+                           QString(ETATS).remove(QStringLiteral("CA|")).remove(QStringLiteral("NE|")) +
                            QStringLiteral("|USA|US|FR|BE|CH|DE|UK|GB|IT|ES|MX)\\)?[\\s.]*$")),
     };
     QString sans_fin = texte;
@@ -316,9 +319,10 @@ bool code_d_ailleurs_devant_la_ville(const std::vector<Mots>& morceaux) {
 // in Ontario, "1200 rue Ontario Est" and "Ontario Street" name streets.
 std::optional<std::string> du_nom(const std::vector<Mots>& morceaux) {
     static const QStringList liaisons{QStringLiteral("de"), QStringLiteral("du"), QStringLiteral("des"),
-                                      QStringLiteral("d"), QStringLiteral("l"), QStringLiteral("la"), QStringLiteral("of")};
-    static const QStringList directions{QStringLiteral("est"),  QStringLiteral("ouest"), QStringLiteral("nord"),
-                                        QStringLiteral("sud"),  QStringLiteral("east"),  QStringLiteral("west"),
+                                      QStringLiteral("d"),  QStringLiteral("l"),  QStringLiteral("la"),
+                                      QStringLiteral("of")};
+    static const QStringList directions{QStringLiteral("est"),   QStringLiteral("ouest"), QStringLiteral("nord"),
+                                        QStringLiteral("sud"),   QStringLiteral("east"),  QStringLiteral("west"),
                                         QStringLiteral("north"), QStringLiteral("south")};
     const auto type_de_rue = [&](const QString& mot) { return est_mot_de_rue(mot) && !directions.contains(mot); };
     std::optional<std::string> trouve;
@@ -409,6 +413,12 @@ bool remise_avec_la_tps(const std::string& code, const std::string& nom) {
     return harmonisee(code) || apres_tvh(code) || province_de_la_taxe(code, nom);
 }
 
+bool exclue_par_ce_qu_il_paie(const std::string& code, const std::vector<std::string>& payees) {
+    const bool tps_tvq =
+        std::any_of(payees.begin(), payees.end(), [](const std::string& c) { return remplacee_par_la_tvh(c); });
+    return tps_tvq && remise_avec_la_tps(code);
+}
+
 const std::vector<std::string>& harmonisees() {
     static const std::vector<std::string> liste{"ON", "NB", "NS", "PE", "NL"};
     return liste;
@@ -428,10 +438,9 @@ std::optional<Decimal> taux_harmonise_legal(const std::string& province, const s
         int taux;
     };
     static constexpr Periode PERIODES[] = {
-        {"ON", "2010-07-01", 13}, {"NB", "2008-01-01", 13}, {"NB", "2016-07-01", 15},
-        {"NS", "2008-01-01", 13}, {"NS", "2010-07-01", 15}, {"NS", "2025-04-01", 14},
-        {"PE", "2013-04-01", 14}, {"PE", "2016-10-01", 15}, {"NL", "2008-01-01", 13},
-        {"NL", "2016-07-01", 15},
+        {"ON", "2010-07-01", 13}, {"NB", "2008-01-01", 13}, {"NB", "2016-07-01", 15}, {"NS", "2008-01-01", 13},
+        {"NS", "2010-07-01", 15}, {"NS", "2025-04-01", 14}, {"PE", "2013-04-01", 14}, {"PE", "2016-10-01", 15},
+        {"NL", "2008-01-01", 13}, {"NL", "2016-07-01", 15},
     };
     std::optional<Decimal> taux;
     for (const Periode& p : PERIODES) {

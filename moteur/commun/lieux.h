@@ -63,6 +63,12 @@ bool remplacee_par_la_tvh(const std::string& code);
 // itself, or the harmonised tax of one province.
 bool remise_avec_la_tps(const std::string& code, const std::string& nom = {});
 
+// Where nothing says where a client is, the taxes it is charged (`payees`,
+// among the company's) may: charged the TPS or the TVQ, it is in no
+// harmonised province, and no harmonised tax applies to it. (Not charged a
+// tax says nothing: it may have been added after the client was.)
+bool exclue_par_ce_qu_il_paie(const std::string& code, const std::vector<std::string>& payees);
+
 // The provinces whose harmonised tax replaces the TPS, in the order lists
 // show them: Ontario, New Brunswick, Nova Scotia, Prince Edward Island,
 // Newfoundland and Labrador.

@@ -1,5 +1,7 @@
 #include "moteur/demarrage/connexion_active.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace moteur::bd {
@@ -7,9 +9,14 @@ namespace moteur::bd {
 ConnexionActive::ConnexionActive(Connexion conn) : conn_(std::move(conn)) {}
 
 void ConnexionActive::remplacer(Connexion nouvelle) {
+    // A consultation stays one: once the company was lost, the guard no
+    // longer refuses, the connection does.
+    const std::optional<std::string> motif =
+        conn_.consultation() ? std::optional<std::string>(conn_.motif_consultation()) : std::nullopt;
     fermer();
     conn_ = std::move(nouvelle);
     if (gardien_) conn_.garder(gardien_);
+    if (motif && !conn_.consultation()) conn_.passer_en_consultation(*motif);
     ++generation_;
 }
 

@@ -19,7 +19,8 @@ public:
     // The connection in force.
     Connexion& courante() { return conn_; }
     // Puts a newly opened connection in place of the current one, which is
-    // closed (what it had pending is rolled back, not committed).
+    // closed (what it had pending is rolled back, not committed); the new
+    // one is a consultation when the current one was.
     void remplacer(Connexion nouvelle);
     // Closes the connection in force (a failure while closing is ignored).
     void fermer() noexcept;

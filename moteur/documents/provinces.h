@@ -20,6 +20,7 @@
 namespace moteur::provinces {
 
 using lieux::de_adresse;
+using lieux::exclue_par_ce_qu_il_paie;
 using lieux::harmonisee;
 using lieux::harmonisees;
 using lieux::HORS_CANADA;

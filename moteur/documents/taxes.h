@@ -151,10 +151,14 @@ struct ExemptionsClient {
     // Where it is (`provinces`), which decides the harmonised tax's rate;
     // none when not known.
     std::optional<std::string> province = std::nullopt;
+    // Where it is not known, the company's taxes its rows leave it charged.
+    std::vector<std::string> payees = {};
 
     // An exemption row of a tax that does not apply where the client is
-    // (the old card wrote one for every tax it did not charge) is none: the
-    // tax does not apply.
+    // (the old card wrote one for every tax it did not charge), or, where
+    // that is not known, of a tax that what it is charged excludes
+    // (`provinces::exclue_par_ce_qu_il_paie`), is none: the tax does not
+    // apply.
     SituationTaxe situation(const std::string& code) const;
     bool facturee(const std::string& code) const { return situation(code) == SituationTaxe::due; }
 };

@@ -63,6 +63,9 @@ std::string activer(bd::Connexion& conn, std::string& mdp, const fs::path& dossi
     plateforme::exiger_ordinaire_ou_absent(coffre::chemin_journal(dossier));
 
     const fs::path base = conn.chemin();
+    // The base is about to be replaced whole: only by the run that holds
+    // the company, at this very moment.
+    conn.exiger_ecriture();
     conn.commit();
     conn.fermer();
     std::optional<std::string> cle;

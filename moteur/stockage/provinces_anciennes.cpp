@@ -34,18 +34,34 @@ void provinces_des_adresses(bd::Connexion& conn) {
 }
 
 // The old card wrote an exemption row for every tax a client was not
-// charged, another province's too: where the client is known, such a row
-// says the tax does not apply there, which its documents never print.
+// charged, another province's too: such a row says the tax does not apply
+// where the client is (or, where that is not known, where what it is
+// charged puts it), which its documents never print.
 void exemptions_hors_de_la_province(bd::Connexion& conn, Clients& touches) {
+    // Where a client without a province is, the taxes its rows leave it
+    // charged say (its flag without rows charges it none).
+    std::map<std::int64_t, std::set<std::string>> sans_rangee;
+    conn.pour_chaque(
+        "SELECT c.id, t.code FROM client c JOIN taxe t WHERE COALESCE(c.province, '') = '' "
+        "AND NOT (COALESCE(c.exonere, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM exemption_taxe e "
+        "WHERE e.portee = 'client' AND e.cible_id = c.id AND e.genre = 'exoneration')) "
+        "AND NOT EXISTS (SELECT 1 FROM exemption_taxe e WHERE e.portee = 'client' AND e.cible_id = c.id "
+        "AND e.code_taxe = t.code)",
+        {}, [&](const bd::Ligne& l) { sans_rangee[l[0].entier()].insert(l[1].texte()); });
+    const auto ailleurs = [&](const std::string& code, const std::string& province, std::int64_t client) {
+        if (!province.empty()) return lieux::s_applique(code, province) == false;
+        const std::set<std::string>& payees = sans_rangee[client];
+        return lieux::exclue_par_ce_qu_il_paie(code, {payees.begin(), payees.end()});
+    };
     std::vector<bd::Parametres> rangees;
-    conn.pour_chaque("SELECT e.id, e.code_taxe, c.province, c.id FROM exemption_taxe e "
-                     "JOIN client c ON c.id = e.cible_id WHERE e.portee = 'client' AND e.genre = 'exoneration' "
-                     "AND COALESCE(c.province, '') <> ''",
-                     {}, [&](const bd::Ligne& l) {
-                         if (lieux::s_applique(l[1].texte(), l[2].texte()) != false) return;
-                         rangees.push_back({l[0].entier()});
-                         touches.insert(l[3].entier());
-                     });
+    conn.pour_chaque(
+        "SELECT e.id, e.code_taxe, COALESCE(c.province, ''), c.id FROM exemption_taxe e "
+        "JOIN client c ON c.id = e.cible_id WHERE e.portee = 'client' AND e.genre = 'exoneration'",
+        {}, [&](const bd::Ligne& l) {
+            if (!ailleurs(l[1].texte(), l[2].texte(), l[3].entier())) return;
+            rangees.push_back({l[0].entier()});
+            touches.insert(l[3].entier());
+        });
     conn.executer_plusieurs("UPDATE exemption_taxe SET genre = 'non_applicable' WHERE id = ?", rangees);
 }
 
@@ -55,10 +71,11 @@ void exemptions_hors_de_la_province(bd::Connexion& conn, Clients& touches) {
 void drapeaux_sans_exemption(bd::Connexion& conn, const Clients& touches) {
     std::vector<bd::Parametres> ids;
     for (const std::int64_t id : touches) ids.push_back({id});
-    conn.executer_plusieurs("UPDATE client SET exonere = 0, motif_exoneration = NULL WHERE id = ? "
-                            "AND COALESCE(exonere, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM exemption_taxe e "
-                            "WHERE e.portee = 'client' AND e.cible_id = client.id AND e.genre = 'exoneration')",
-                            ids);
+    conn.executer_plusieurs(
+        "UPDATE client SET exonere = 0, motif_exoneration = NULL WHERE id = ? "
+        "AND COALESCE(exonere, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM exemption_taxe e "
+        "WHERE e.portee = 'client' AND e.cible_id = client.id AND e.genre = 'exoneration')",
+        ids);
 }
 
 void journaliser(bd::Connexion& conn, const std::string& code, const Json& detail) {
@@ -81,13 +98,14 @@ struct TauxHarmonise {
 
 std::vector<TauxHarmonise> taux_harmonises(bd::Connexion& conn) {
     std::vector<TauxHarmonise> r;
-    conn.pour_chaque("SELECT r.id, t.id, t.code, COALESCE(t.nom, ''), r.taux, r.date_debut, r.date_fin, "
-                     "COALESCE(r.province, '') FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
-                     "WHERE upper(trim(t.code)) IN ('TVH', 'HST') ORDER BY r.id",
-                     {}, [&](const bd::Ligne& l) {
-                         r.push_back({l[0].entier(), l[1].entier(), l[2].texte(), l[3].texte(), l[4].decimal(),
-                                      l[5].texte(), l[6].texte_opt(), l[7].texte()});
-                     });
+    conn.pour_chaque(
+        "SELECT r.id, t.id, t.code, COALESCE(t.nom, ''), r.taux, r.date_debut, r.date_fin, "
+        "COALESCE(r.province, '') FROM taux_taxe r JOIN taxe t ON t.id = r.taxe_id "
+        "WHERE upper(trim(t.code)) IN ('TVH', 'HST') ORDER BY r.id",
+        {}, [&](const bd::Ligne& l) {
+            r.push_back({l[0].entier(), l[1].entier(), l[2].texte(), l[3].texte(), l[4].decimal(), l[5].texte(),
+                         l[6].texte_opt(), l[7].texte()});
+        });
     return r;
 }
 
@@ -109,13 +127,14 @@ bool province_de_son_nom_ou_de_la_loi(const TauxHarmonise& t) {
 // are ("" for a client whose province is not known).
 std::set<std::string> provinces_facturees(bd::Connexion& conn, const TauxHarmonise& t) {
     std::set<std::string> r;
-    conn.pour_chaque("SELECT DISTINCT COALESCE(c.province, '') FROM facture_taxe ft "
-                     "JOIN facture f ON f.id = ft.facture_id JOIN taux_taxe r ON r.id = ? "
-                     "LEFT JOIN client c ON c.id = f.client_id "
-                     "WHERE ft.code_fige = ? AND ft.taux_fige = r.taux AND f.statut <> 'brouillon' "
-                     "AND f.type_doc <> 'soumission' AND f.date_emission >= r.date_debut "
-                     "AND (r.date_fin IS NULL OR f.date_emission <= r.date_fin)",
-                     {t.id, t.code}, [&](const bd::Ligne& l) { r.insert(l[0].texte()); });
+    conn.pour_chaque(
+        "SELECT DISTINCT COALESCE(c.province, '') FROM facture_taxe ft "
+        "JOIN facture f ON f.id = ft.facture_id JOIN taux_taxe r ON r.id = ? "
+        "LEFT JOIN client c ON c.id = f.client_id "
+        "WHERE ft.code_fige = ? AND ft.taux_fige = r.taux AND f.statut <> 'brouillon' "
+        "AND f.type_doc <> 'soumission' AND f.date_emission >= r.date_debut "
+        "AND (r.date_fin IS NULL OR f.date_emission <= r.date_fin)",
+        {t.id, t.code}, [&](const bd::Ligne& l) { r.insert(l[0].texte()); });
     return r;
 }
 
@@ -125,9 +144,10 @@ bool autre_taux_en_meme_temps(bd::Connexion& conn, std::int64_t taxe_id, const s
                               const std::string& debut, const std::optional<std::string>& fin,
                               std::optional<std::int64_t> sauf = std::nullopt) {
     return conn
-        .premiere("SELECT 1 FROM taux_taxe WHERE taxe_id = ? AND province = ? AND id <> ? "
-                  "AND date_debut <= COALESCE(?, '9999-12-31') AND COALESCE(date_fin, '9999-12-31') >= ? LIMIT 1",
-                  {taxe_id, province, sauf.value_or(0), fin, debut})
+        .premiere(
+            "SELECT 1 FROM taux_taxe WHERE taxe_id = ? AND province = ? AND id <> ? "
+            "AND date_debut <= COALESCE(?, '9999-12-31') AND COALESCE(date_fin, '9999-12-31') >= ? LIMIT 1",
+            {taxe_id, province, sauf.value_or(0), fin, debut})
         .has_value();
 }
 
@@ -147,7 +167,10 @@ void corriger_taux_devines(bd::Connexion& conn) {
         if (autre_taux_en_meme_temps(conn, t.taxe_id, la, t.debut, t.fin, t.id)) continue;
         conn.executer("UPDATE taux_taxe SET province = ? WHERE id = ?", {la, t.id});
         journaliser(conn, t.code,
-                    Json{{"taux", t.taux.texte()}, {"date_debut", t.debut}, {"province", la}, {"avant", t.province},
+                    Json{{"taux", t.taux.texte()},
+                         {"date_debut", t.debut},
+                         {"province", la},
+                         {"avant", t.province},
                          {"raison", "facturé seulement à des clients de cette province"}});
     }
 }
@@ -204,9 +227,12 @@ struct Rangee {
 // A client's row of the tax `code`, by client.
 std::map<std::int64_t, Rangee> rangees_clients(bd::Connexion& conn, const std::string& code) {
     std::map<std::int64_t, Rangee> r;
-    conn.pour_chaque("SELECT cible_id, genre, motif FROM exemption_taxe WHERE portee = 'client' AND code_taxe = ? "
-                     "ORDER BY id",
-                     {code}, [&](const bd::Ligne& l) { r[l[0].entier()] = {l[1].texte(), l[2]}; });
+    conn.pour_chaque(
+        "SELECT cible_id, genre, motif FROM exemption_taxe WHERE portee = 'client' AND code_taxe = ? "
+        "ORDER BY id",
+        {code}, [&](const bd::Ligne& l) {
+            r[l[0].entier()] = {l[1].texte(), l[2]};
+        });
     return r;
 }
 
@@ -251,9 +277,10 @@ void joindre_rangees_clients(bd::Connexion& conn, const Taxe& jointe, const Taxe
         conn.executer("DELETE FROM exemption_taxe WHERE portee = 'client' AND cible_id = ? AND code_taxe = ?",
                       {id, tvh.code});
         if (apres) {
-            conn.executer("INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) "
-                          "VALUES ('client', ?, ?, ?, ?)",
-                          {id, tvh.code, apres->motif, apres->genre});
+            conn.executer(
+                "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) "
+                "VALUES ('client', ?, ?, ?, ?)",
+                {id, tvh.code, apres->motif, apres->genre});
         }
     }
     conn.executer("DELETE FROM exemption_taxe WHERE portee = 'client' AND code_taxe = ?", {jointe.code});
@@ -262,12 +289,13 @@ void joindre_rangees_clients(bd::Connexion& conn, const Taxe& jointe, const Taxe
 // An article (or any other target) exempt of the second tax is exempt of
 // the TVH: its rows follow the code.
 void joindre_autres_rangees(bd::Connexion& conn, const Taxe& jointe, const Taxe& tvh) {
-    conn.executer("INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) "
-                  "SELECT x.portee, x.cible_id, ?, x.motif, x.genre FROM exemption_taxe x "
-                  "WHERE x.portee <> 'client' AND x.code_taxe = ? AND NOT EXISTS (SELECT 1 FROM exemption_taxe t "
-                  "WHERE t.portee = x.portee AND t.cible_id = x.cible_id AND t.code_taxe = ?) "
-                  "GROUP BY x.portee, x.cible_id",
-                  {tvh.code, jointe.code, tvh.code});
+    conn.executer(
+        "INSERT INTO exemption_taxe (portee, cible_id, code_taxe, motif, genre) "
+        "SELECT x.portee, x.cible_id, ?, x.motif, x.genre FROM exemption_taxe x "
+        "WHERE x.portee <> 'client' AND x.code_taxe = ? AND NOT EXISTS (SELECT 1 FROM exemption_taxe t "
+        "WHERE t.portee = x.portee AND t.cible_id = x.cible_id AND t.code_taxe = ?) "
+        "GROUP BY x.portee, x.cible_id",
+        {tvh.code, jointe.code, tvh.code});
     conn.executer("DELETE FROM exemption_taxe WHERE portee <> 'client' AND code_taxe = ?", {jointe.code});
 }
 
@@ -287,7 +315,8 @@ void joindre_les_taxes_harmonisees(bd::Connexion& conn, Clients& touches) {
         if (chevauche(conn, autre, *tvh, *province)) continue;
         joindre_rangees_clients(conn, autre, *tvh, *province, tvh_creee, touches);
         joindre_autres_rangees(conn, autre, *tvh);
-        conn.executer("UPDATE taux_taxe SET taxe_id = ?, province = ? WHERE taxe_id = ?", {tvh->id, *province, autre.id});
+        conn.executer("UPDATE taux_taxe SET taxe_id = ?, province = ? WHERE taxe_id = ?",
+                      {tvh->id, *province, autre.id});
         conn.executer("DELETE FROM taxe WHERE id = ?", {autre.id});
         journaliser(conn, tvh->code, Json{{"jointe", autre.code}, {"nom", autre.nom}, {"province", *province}});
         jointes[autre.code] = *province;

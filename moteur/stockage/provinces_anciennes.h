@@ -21,9 +21,10 @@ inline constexpr char CLE_TAXES_JOINTES[] = "tvh_jointes";
 
 // Each client without a province gets the one its address names (none
 // where it names none: nothing is assumed); then each exemption row of a
-// client whose province is known becomes a row saying the tax does not
-// apply there when it does not, and a client left without any exemption
-// loses the flag the old card ticked from those rows alone.
+// tax that does not apply where the client is becomes a row saying so
+// (where that is not known, of a tax that what it is charged excludes: the
+// harmonised tax for a client charged the TPS), and a client left without
+// any exemption loses the flag the old card ticked from those rows alone.
 void lire_les_adresses(bd::Connexion& conn);
 
 // `lire_les_adresses` for the clients still without a province, then what

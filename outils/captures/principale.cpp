@@ -95,27 +95,28 @@ bool capturer_titre(const fs::path& dossier) {
     return capturer_avec_titre(fenetre, dossier / "principale_titre.png");
 }
 
-// The company only consulted, for `motif`: its title, its band, its entries
-// that would write switched off.
-bool capturer_consultation_pour(const fs::path& fichier, const std::string& motif) {
-    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
-    source.courante().passer_en_consultation(motif);
-    app::FenetrePrincipale fenetre(source);
-    return capturer_avec_titre(fenetre, fichier);
-}
-
-// While another computer holds it.
+// The company only consulted while another computer holds it: its title,
+// its band, its entries that would write switched off.
 bool capturer_consultation(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
     moteur::poste::EtatVerrou autre;
     autre.libre = false;
     autre.poste = "PORTABLE-LUC";
-    return capturer_consultation_pour(dossier / "principale_consultation.png", moteur::poste::motif_consultation(autre));
+    source.courante().passer_en_consultation(moteur::poste::motif_consultation(autre));
+    app::FenetrePrincipale fenetre(source);
+    bool ok = capturer_avec_titre(fenetre, dossier / "principale_consultation.png");
+    // A settings page built after the window opened: its controls that write are off too.
+    app::parametres::DialogueParametres parametres(source, &fenetre, QStringLiteral("Sauvegarde"));
+    ok = enregistrer(parametres, dossier / "parametres_consultation.png", captures::TAILLE_PARAMETRES) && ok;
+    return ok;
 }
 
-// On a medium that refuses writing.
+// The same on a medium that refuses writing: its band says why.
 bool capturer_consultation_lecture_seule(const fs::path& dossier) {
-    return capturer_consultation_pour(dossier / "principale_consultation_lecture_seule.png",
-                                      moteur::bd::MESSAGE_LECTURE_SEULE);
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    source.courante().passer_en_consultation(moteur::bd::MESSAGE_LECTURE_SEULE);
+    app::FenetrePrincipale fenetre(source);
+    return capturer_avec_titre(fenetre, dossier / "principale_consultation_lecture_seule.png");
 }
 
 // The dashboard on the last day of the demonstration company's year: its

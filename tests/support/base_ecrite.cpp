@@ -34,7 +34,8 @@ std::string codes(const std::set<std::string>& c) {
 
 std::vector<int> versions() {
     std::vector<int> r;
-    for (const QString& nom : QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS).entryList({QStringLiteral("*.sql")})) {
+    for (const QString& nom :
+         QDir(moteur::migrations_moteur::DOSSIER_MIGRATIONS).entryList({QStringLiteral("*.sql")})) {
         const int n = nom.left(3).toInt();
         if (n < PREMIER_D_AUJOURD_HUI) r.push_back(n);
     }
@@ -43,6 +44,8 @@ std::vector<int> versions() {
 
 Base::Base(const fs::path& chemin, const fs::path& travail, int version)
     : travail_(travail), conn_(bd::connexion(chemin)) {
+    // A test's own writing: what the earlier program wrote, not how safely.
+    conn_.script("PRAGMA synchronous = OFF");
     appliquer(version);
 }
 
@@ -66,12 +69,14 @@ void Base::appliquer(int jusqua) {
 void Base::monter(int version) { appliquer(version); }
 
 void Base::entreprise(const std::string& adresse, const std::string& inscription) {
-    conn_.executer("INSERT INTO emetteur (nom_legal, adresse, regime, no_tps, no_tvq, conditions_paiement, langue_defaut) "
-                   "VALUES ('Atelier Ancien inc.', ?, 'inscrit', '123456789 RT0001', '1234567890 TQ0001', 'Net 30', 'fr')",
-                   {adresse});
-    conn_.executer("INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) "
-                   "VALUES (?, 'inscrit', '123456789 RT0001', '1234567890 TQ0001', 'Configuration du départ')",
-                   {inscription});
+    conn_.executer(
+        "INSERT INTO emetteur (nom_legal, adresse, regime, no_tps, no_tvq, conditions_paiement, langue_defaut) "
+        "VALUES ('Atelier Ancien inc.', ?, 'inscrit', '123456789 RT0001', '1234567890 TQ0001', 'Net 30', 'fr')",
+        {adresse});
+    conn_.executer(
+        "INSERT INTO regime_historique (date_effet, regime, no_tps, no_tvq, note) "
+        "VALUES (?, 'inscrit', '123456789 RT0001', '1234567890 TQ0001', 'Configuration du départ')",
+        {inscription});
     conn_.executer("INSERT INTO cluf (version, texte) VALUES (?, 'Licence')",
                    {std::string(moteur::premier_demarrage::VERSION_CLUF)});
     conn_.executer("INSERT INTO acceptation_cluf (version_cluf, nom_saisi) VALUES (?, 'Ancien')",
@@ -89,10 +94,11 @@ std::int64_t Base::taxe(const std::string& code, const std::string& nom, int ord
 void Base::taux(const std::string& code, const std::string& taux, const std::string& debut,
                 const std::optional<std::string>& fin, const std::string& province) {
     const bool par_province = version_ >= 21 && !province.empty();
-    conn_.executer(std::string("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut, date_fin") +
-                       (par_province ? ", province" : "") +
-                       ") SELECT id, ?, 'sous_total', ?, ?" + (par_province ? ", ?" : "") + " FROM taxe WHERE code=?",
-                   par_province ? bd::Parametres{taux, debut, fin, province, code} : bd::Parametres{taux, debut, fin, code});
+    conn_.executer(
+        std::string("INSERT INTO taux_taxe (taxe_id, taux, base, date_debut, date_fin") +
+            (par_province ? ", province" : "") + ") SELECT id, ?, 'sous_total', ?, ?" + (par_province ? ", ?" : "") +
+            " FROM taxe WHERE code=?",
+        par_province ? bd::Parametres{taux, debut, fin, province, code} : bd::Parametres{taux, debut, fin, code});
     conn_.commit();
 }
 
@@ -105,7 +111,8 @@ std::int64_t Base::client(const std::string& nom, const std::string& adresse, co
                                   "motif_exoneration") +
                           (lieu ? ", province" : "") + ") VALUES (?, ?, 'entreprise', ?, 'fr', ?, ?" +
                           (lieu ? ", ?" : "") + ")",
-                      lieu ? bd::Parametres{nom, nom, adresse, exonere ? 1 : 0, motif.empty() ? bd::Valeur() : bd::Valeur(motif),
+                      lieu ? bd::Parametres{nom, nom, adresse, exonere ? 1 : 0,
+                                            motif.empty() ? bd::Valeur() : bd::Valeur(motif),
                                             province.empty() ? bd::Valeur() : bd::Valeur(province)}
                            : bd::Parametres{nom, nom, adresse, exonere ? 1 : 0,
                                             motif.empty() ? bd::Valeur() : bd::Valeur(motif)})
@@ -128,9 +135,10 @@ void Base::exemption(const std::string& portee, std::int64_t cible, const std::s
 
 std::int64_t Base::article(const std::string& code, const std::string& libelle, const std::string& prix) {
     const std::int64_t id = conn_
-                                .executer("INSERT INTO article (code, libelle_court, description, type_art, unite, "
-                                          "prix_unitaire, nature) VALUES (?,?,?,'service','unité',?,'taxable')",
-                                          {code, libelle, libelle, prix})
+                                .executer(
+                                    "INSERT INTO article (code, libelle_court, description, type_art, unite, "
+                                    "prix_unitaire, nature) VALUES (?,?,?,'service','unité',?,'taxable')",
+                                    {code, libelle, libelle, prix})
                                 .dernier_id;
     conn_.commit();
     return id;
@@ -142,20 +150,23 @@ void Base::fermer_annee(const std::string& debut, const std::string& fin) {
 }
 
 void Base::depense(const std::string& date, const std::string& total, const std::string& tps, const std::string& tvq) {
-    conn_.executer("INSERT INTO depense (date_depense, fournisseur_texte, description, categorie, montant_total, "
-                   "tps_payee, tvq_payee, methode) VALUES (?, 'Quincaillerie', 'Fournitures', 'Fournitures', ?, ?, ?, "
-                   "'Carte')",
-                   {date, total, tps, tvq});
+    conn_.executer(
+        "INSERT INTO depense (date_depense, fournisseur_texte, description, categorie, montant_total, "
+        "tps_payee, tvq_payee, methode) VALUES (?, 'Quincaillerie', 'Fournitures', 'Fournitures', ?, ?, ?, "
+        "'Carte')",
+        {date, total, tps, tvq});
     conn_.commit();
 }
 
 std::int64_t Base::document(const Document& d) {
-    std::string colonnes = "client_id, type_doc, statut, numero, sequence, date_emission, emis_le, regime_fige, "
-                           "no_tps_fige, no_tvq_fige, langue_figee, sous_total, total_taxes, total, facture_liee_id";
-    std::string valeurs = "?, ?, 'brouillon', ?, ?, ?, ?, 'inscrit', '123456789 RT0001', '1234567890 TQ0001', 'fr', ?, ?, "
-                          "?, ?";
-    bd::Parametres p{d.client, d.type_doc, d.numero, d.sequence, d.date, d.date + " 10:00:00", d.sous_total,
-                     d.total_taxes, d.total, d.facture};
+    std::string colonnes =
+        "client_id, type_doc, statut, numero, sequence, date_emission, emis_le, regime_fige, "
+        "no_tps_fige, no_tvq_fige, langue_figee, sous_total, total_taxes, total, facture_liee_id";
+    std::string valeurs =
+        "?, ?, 'brouillon', ?, ?, ?, ?, 'inscrit', '123456789 RT0001', '1234567890 TQ0001', 'fr', ?, ?, "
+        "?, ?";
+    bd::Parametres p{d.client,     d.type_doc,    d.numero, d.sequence, d.date, d.date + " 10:00:00",
+                     d.sous_total, d.total_taxes, d.total,  d.facture};
     if (version_ >= 13) {
         colonnes += ", exoneration_figee";
         valeurs += ", ?";
@@ -166,21 +177,21 @@ std::int64_t Base::document(const Document& d) {
     int position = 0;
     for (const Ligne& l : d.lignes) {
         const bool figee = version_ >= 17;
-        conn_.executer(std::string("INSERT INTO ligne_facture (facture_id, position, article_id, description, quantite, "
-                                   "prix_unitaire, nature, montant") +
-                           (figee ? ", exemptions_figees" : "") + ") VALUES (?, ?, ?, ?, 1, ?, ?, ?" +
-                           (figee ? ", ?" : "") + ")",
-                       figee ? bd::Parametres{id, ++position, l.article, l.description, l.montant, l.nature, l.montant,
-                                              l.article ? bd::Valeur(codes(l.exemptions)) : bd::Valeur(std::string())}
-                             : bd::Parametres{id, ++position, l.article, l.description, l.montant, l.nature, l.montant});
+        conn_.executer(
+            std::string("INSERT INTO ligne_facture (facture_id, position, article_id, description, quantite, "
+                        "prix_unitaire, nature, montant") +
+                (figee ? ", exemptions_figees" : "") + ") VALUES (?, ?, ?, ?, 1, ?, ?, ?" + (figee ? ", ?" : "") + ")",
+            figee ? bd::Parametres{id, ++position, l.article, l.description, l.montant, l.nature, l.montant,
+                                   l.article ? bd::Valeur(codes(l.exemptions)) : bd::Valeur(std::string())}
+                  : bd::Parametres{id, ++position, l.article, l.description, l.montant, l.nature, l.montant});
     }
     for (const TaxeFigee& t : d.taxes) {
         const bool avant = version_ >= 20;
-        conn_.executer(std::string("INSERT INTO facture_taxe (facture_id, code_fige, taux_fige, base_figee, montant_base, "
-                                   "montant") +
-                           (avant ? ", taxes_avant" : "") + ") VALUES (?, ?, ?, 'sous_total', ?, ?" +
-                           (avant ? ", 0" : "") + ")",
-                       {id, t.code, t.taux, t.base, t.montant});
+        conn_.executer(
+            std::string("INSERT INTO facture_taxe (facture_id, code_fige, taux_fige, base_figee, montant_base, "
+                        "montant") +
+                (avant ? ", taxes_avant" : "") + ") VALUES (?, ?, ?, 'sous_total', ?, ?" + (avant ? ", 0" : "") + ")",
+            {id, t.code, t.taux, t.base, t.montant});
     }
     std::string fin = "UPDATE facture SET statut=?";
     bd::Parametres q{d.statut};

@@ -81,7 +81,7 @@ public:
         std::string total_taxes;
         std::string total;
         std::optional<std::int64_t> facture;  // a credit note's invoice
-        std::string statut = "emise";        // "emise", "payee" or "annulee"
+        std::string statut = "emise";         // "emise", "payee" or "annulee"
         // What the version froze of the client: the exemption sentence
         // printed, where it was and what did not apply there.
         std::string exoneration;

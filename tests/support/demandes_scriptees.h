@@ -112,6 +112,13 @@ public:
         r.saisie = std::move(texte);
         return ajouter(r);
     }
+    // The same, `pendant` done while the input is open (something else
+    // happens while the user types).
+    DemandesScriptees& saisir(std::optional<QString> texte, std::function<void()> pendant) {
+        saisir(std::move(texte));
+        reponses_.back().pendant = std::move(pendant);
+        return *this;
+    }
     // Answer of a choice in a list: the item (or typed text); nothing means Cancel.
     DemandesScriptees& selectionner(std::optional<QString> element) {
         Reponse r = Reponse::de(Sorte::Choix);
@@ -206,6 +213,7 @@ public:
                                         const QString&, QLineEdit::EchoMode) override {
         noter(Demande::Genre::Texte, parent, titre, libelle);
         const std::optional<Reponse> r = prendre(Sorte::Saisie, Sorte::Saisie, Sorte::Saisie, titre);
+        if (r && r->pendant) r->pendant();
         return r ? r->saisie : std::nullopt;
     }
     std::optional<QString> saisir_texte_multiligne(QWidget* parent, const QString& titre, const QString& libelle,
@@ -277,6 +285,7 @@ private:
         QMessageBox::StandardButton standard = QMessageBox::NoButton;
         std::optional<QString> saisie;
         std::function<int(QDialog&)> jouer;
+        std::function<void()> pendant;
         std::function<void(QPrinter&)> reglages;
         bool sur_l_imprimante = false;
         bool courant = false;

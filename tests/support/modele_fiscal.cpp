@@ -77,12 +77,18 @@ std::optional<Cents> lire_cents(const std::string& t) {
 
 // ------------------------------------------------------------ places and dates
 
+bool harmonisee(const std::string& code) { return code.rfind("TVH", 0) == 0 || code.rfind("HST", 0) == 0; }
+
+std::string province_de(const std::string& code) { return harmonisee(code) && code != "TVH" ? "NS" : ""; }
+
 bool s_applique(const std::string& code, const std::string& province) {
-    const bool harmonisee =
+    if (province == "HC") return false;
+    const bool tvh_ici =
         std::find(PROVINCES_TVH.begin(), PROVINCES_TVH.end(), province) != PROVINCES_TVH.end();
-    if (code == "TPS") return !harmonisee;
+    if (code == "TPS") return !tvh_ici;
     if (code == "TVQ") return province == "QC";
-    if (code == "TVH") return harmonisee;
+    if (code == "TVH") return tvh_ici;
+    if (harmonisee(code)) return province == province_de(code);
     return true;
 }
 
@@ -90,7 +96,8 @@ std::string dans(const std::string& province) {
     static const std::map<std::string, std::string> lieux{
         {"QC", "au Québec"},           {"ON", "en Ontario"},
         {"NB", "au Nouveau-Brunswick"}, {"NS", "en Nouvelle-Écosse"},
-        {"PE", "à l'Île-du-Prince-Édouard"}, {"NL", "à Terre-Neuve-et-Labrador"}};
+        {"PE", "à l'Île-du-Prince-Édouard"}, {"NL", "à Terre-Neuve-et-Labrador"},
+        {"AB", "en Alberta"},           {"HC", "hors du Canada"}};
     return lieux.at(province);
 }
 
@@ -114,6 +121,25 @@ Cents Document::paye() const {
 }
 
 Cents Chiffres::percue(const std::string& code) const { return valeur(percues, code); }
+
+bool Chiffres::avec_tvh() const {
+    return std::any_of(percues.begin(), percues.end(), [](const auto& p) { return harmonisee(p.first); });
+}
+
+Cents Chiffres::federale() const {
+    Cents f = percue("TPS");
+    for (const auto& [code, montant] : percues)
+        if (harmonisee(code)) f += montant;
+    return f;
+}
+
+std::vector<std::string> Chiffres::codes() const {
+    std::vector<std::string> r = CODES;
+    for (const auto* carte : {&taxes, &percues, &percues_hors})
+        for (const auto& [code, montant] : *carte)
+            if (std::find(r.begin(), r.end(), code) == r.end()) r.push_back(code);
+    return r;
+}
 
 // ------------------------------------------------------------ the company
 
@@ -647,7 +673,10 @@ std::map<std::string, Cents> parts(const Document& d) {
         const Cents reste = taxable - exonerees;
         r["Article exonéré"] = exonerees != 0 && reste <= 0 ? taxable : exonerees;
         // None of the taxes it would bear applied where its client is: no tax forgotten.
-        if (reste > 0) r[d.non_applicables.empty() ? "Aucune taxe perçue" : "Taxes qui ne s'appliquent pas au client"] = reste;
+        if (reste > 0)
+            r[d.province == "HC"              ? "Client hors du Canada (exportation détaxée)"
+              : d.non_applicables.empty() ? "Aucune taxe perçue"
+                                          : "Taxes qui ne s'appliquent pas au client"] = reste;
     } else if (!d.taxes.empty()) {
         r["Article exonéré"] = exonerees;
     }
@@ -655,11 +684,14 @@ std::map<std::string, Cents> parts(const Document& d) {
     return r;
 }
 
-// "de la TPS et de la TVQ", in the order of CODES.
+// "de la TPS et de la TVQ", in the order of CODES, then any other code in
+// its own order.
 std::string nommer(const std::string& famille, const std::set<std::string>& codes) {
     std::vector<std::string> ordre;
     for (const std::string& c : CODES)
         if (codes.count(c)) ordre.push_back(c);
+    for (const std::string& c : codes)
+        if (std::find(CODES.begin(), CODES.end(), c) == CODES.end()) ordre.push_back(c);
     std::string t = famille + " de ";
     for (std::size_t i = 0; i < ordre.size(); ++i)
         t += (i == 0 ? "" : i + 1 == ordre.size() ? " et de " : ", de ") + ("la " + ordre[i]);

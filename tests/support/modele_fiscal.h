@@ -43,10 +43,19 @@ std::optional<Cents> lire_cents(const std::string& texte);
 
 inline const std::vector<std::string> CODES{"TPS", "TVQ", "TVH"};
 
-// The place of supply: whether a client in `province` ("QC", "ON") is
-// charged `code`. The TPS everywhere but where the harmonised TVH replaces
-// it, the TVQ in Quebec only, the TVH in the harmonised provinces only,
-// each at its own rate.
+// A harmonised tax, remitted with the TPS: the TVH, or a second one an
+// older program made a company keep for one province, named like it
+// ("TVHNE", "HSTNS").
+bool harmonisee(const std::string& code);
+// The one province such a second tax is of: Nova Scotia's here ("" for the
+// TVH and any other tax).
+std::string province_de(const std::string& code);
+
+// The place of supply: whether a client in `province` ("QC", "ON"; "HC"
+// outside Canada) is charged `code`. The TPS everywhere in Canada but where
+// the harmonised TVH replaces it, the TVQ in Quebec only, the TVH in the
+// harmonised provinces only, each at its own rate, a second harmonised tax
+// in its province only; none outside Canada.
 bool s_applique(const std::string& code, const std::string& province);
 inline const std::vector<std::string> PROVINCES_TVH{"ON", "NB", "NS", "PE", "NL"};
 // "au Nouveau-Brunswick": where a sentence says the client is.
@@ -107,6 +116,8 @@ struct Document {
     // it, at issue (a credit note of an invoice: that invoice's).
     std::set<std::string> exonere;
     std::set<std::string> non_applicables;
+    // Where its client was ("HC" outside Canada), as its reports know it.
+    std::string province;
     std::map<std::string, Taxe> taxes;
     Cents sous_total = 0;
     Cents total = 0;
@@ -167,8 +178,10 @@ struct Chiffres {
 
     Cents percue(const std::string& code) const;
     // The harmonised tax of another province is remitted with the TPS.
-    bool avec_tvh() const { return percues.count("TVH") > 0; }
-    Cents federale() const { return percue("TPS") + percue("TVH"); }
+    bool avec_tvh() const;
+    Cents federale() const;
+    // Every code a figure is given of: the usual ones, then those documents bore.
+    std::vector<std::string> codes() const;
     Cents tps_nette() const { return federale() - tps_payee; }
     Cents tvq_nette() const { return percue("TVQ") - tvq_payee; }
     Cents a_payer() const { return tps_nette() + tvq_nette(); }
@@ -255,6 +268,9 @@ public:
     // left before taxes, or of a tax more than is left of it.
     Issue crediter(std::int64_t id, std::int64_t facture, const std::string& date, std::vector<Ligne> lignes) const;
     void ajouter(Document d) { documents_.push_back(std::move(d)); }
+    // A document issued then cancelled: listed, counted in no figure.
+    void annulee(const std::string& numero) { annulees_.insert(numero); }
+    const std::set<std::string>& annulees() const { return annulees_; }
     Document& document(std::int64_t id);
     const Document& document(std::int64_t id) const;
     const std::vector<Document>& documents() const { return documents_; }
@@ -324,6 +340,7 @@ private:
     std::vector<Client> clients_;
     std::map<std::int64_t, std::set<std::string>> articles_;
     std::vector<Document> documents_;
+    std::set<std::string> annulees_;
     std::vector<Depense> depenses_;
 };
 

@@ -122,10 +122,13 @@ void LectureRapports::taxes(const std::string& ou, const FeuilleLue& t, const m:
     releve_.comparer(ou + " Taxes 213", case_declaration(t, "213"), c.tvq_nette());
     releve_.comparer(ou + " Taxes TPS perçue", a_cote(t, "TPS perçue sur vos ventes"), c.percue("TPS"));
     releve_.comparer(ou + " Taxes TVQ perçue", a_cote(t, "TVQ perçue sur vos ventes"), c.percue("TVQ"));
-    releve_.comparer(ou + " Taxes TVH perçue", a_cote(t, "TVH perçue sur vos ventes"), c.percue("TVH"),
-                     !c.avec_tvh());
+    for (const std::string& code : c.codes()) {
+        if (!m::harmonisee(code)) continue;
+        releve_.comparer(ou + " Taxes " + code + " perçue", a_cote(t, code + " perçue sur vos ventes"), c.percue(code),
+                         !c.percues.count(code));
+    }
     releve_.comparer(ou + " Taxes TOTAL à payer", a_cote(t, "TOTAL à payer (négatif = à recevoir)"), c.a_payer());
-    for (const std::string& code : m::CODES)
+    for (const std::string& code : c.codes())
         releve_.comparer(ou + " Taxes " + code + " facturée sans inscription",
                          a_cote(t, code + " facturée sans inscription — à vérifier"), de(c.percues_hors, code), true);
     comparer_sans_taxes(ou, t, c.sans_taxes);
@@ -167,10 +170,14 @@ void LectureRapports::feuille_factures(const std::string& ou, const FeuilleLue& 
     for (int r = t.titres + 1; r <= f.derniere_ligne(); ++r) {
         const std::string type = t.texte(r, "Type");
         if (type != "Facture" && type != "Note de crédit") continue;
-        ++lus;
         const std::string numero = t.texte(r, "Numéro");
-        const m::Document* d = par_numero(numero);
         const std::string o = ou + " Factures " + numero;
+        if (monde_.annulees().count(numero)) {
+            releve_.comparer(o + " statut", t.texte(r, "Statut"), "Annulée");
+            continue;
+        }
+        ++lus;
+        const m::Document* d = par_numero(numero);
         if (!d) {
             releve_.ecarts.push_back(o + " : inconnu du modèle");
             continue;
@@ -193,7 +200,7 @@ void LectureRapports::feuille_factures(const std::string& ou, const FeuilleLue& 
         releve_.comparer(o + " sous-total", t.argent(r, "Sous-total"), d->signe() * d->sous_total);
         releve_.comparer(o + " total", t.argent(r, "Total"), d->signe() * d->total);
         releve_.comparer(o + " non taxable", t.argent(r, "Non taxable"), d->signe() * monde_.part_non_taxee(*d), true);
-        for (const std::string& code : m::CODES) {
+        for (const std::string& code : c.codes()) {
             const auto it = d->taxes.find(code);
             releve_.comparer(o + " " + code, t.argent(r, code), it == d->taxes.end() ? 0 : d->signe() * it->second.montant,
                              true);
@@ -203,7 +210,7 @@ void LectureRapports::feuille_factures(const std::string& ou, const FeuilleLue& 
         releve_.ecarts.push_back(ou + " Factures : " + std::to_string(lus) + " documents, attendu " +
                                  std::to_string(du_modele(debut, fin).size()));
     releve_.comparer(ou + " Factures TOTAL Sous-total", total_colonne(f, "Sous-total"), c.ventes);
-    for (const std::string& code : m::CODES)
+    for (const std::string& code : c.codes())
         releve_.comparer(ou + " Factures TOTAL " + code, total_colonne(f, code), de(c.taxes, code), true);
     releve_.comparer(ou + " Factures TOTAL Total", total_colonne(f, "Total"), c.total_facture);
     releve_.comparer(ou + " Factures TOTAL Non taxable", total_colonne(f, "Non taxable"), c.non_taxable, true);
@@ -249,7 +256,8 @@ void LectureRapports::paquet_csv(const std::string& ou, const std::string& debut
     r("Chiffre d'affaires (fournitures)", c.declarees);
     r("TPS perçue", c.percue("TPS"), true);
     r("TVQ perçue", c.percue("TVQ"), true);
-    r("TVH perçue", c.percue("TVH"), true);
+    for (const std::string& code : c.codes())
+        if (m::harmonisee(code)) r(code + " perçue", c.percue(code), true);
     r("TPS payée (selon vos saisies)", c.tps_payee);
     r("TVQ payée (selon vos saisies)", c.tvq_payee);
     r(c.avec_tvh() ? "TPS et TVH — à remettre (négatif = remboursement)" : "TPS — à remettre (négatif = remboursement)",
@@ -335,7 +343,7 @@ void LectureRapports::annee(const std::string& debut, const std::string& fin, co
     if (pied.emises != c.nb_documents)
         releve_.ecarts.push_back(ou + " pied de liste : " + std::to_string(pied.emises) + " émis, attendu " +
                                  std::to_string(c.nb_documents));
-    for (const std::string& code : m::CODES) {
+    for (const std::string& code : c.codes()) {
         std::optional<Decimal> lu;
         for (const vues_listes::TaxePeriode& t : pied.taxes)
             if (t.code == code) lu = t.montant;

@@ -6,9 +6,11 @@
 -- gives each client without a province the one its address names (none
 -- where it names none), then:
 -- * each exemption row the old card wrote for a tax that does not apply
---   where the client is becomes a row saying so (never printed), and a
---   client left without any exemption loses the flag the card ticked from
---   those rows alone;
+--   where the client is becomes a row saying so (never printed); where
+--   the address names no province, so does a row of the harmonised tax for
+--   a client charged the TPS or the TVQ, which puts it in no harmonised
+--   province; a client left without any exemption loses the flag the card
+--   ticked from those rows alone;
 -- * a harmonised rate whose province was guessed (its tax's name naming
 --   none, the law's rate of its first day being several provinces'), never
 --   charged to a client of that province but only to clients of one other

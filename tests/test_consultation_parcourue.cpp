@@ -1,0 +1,320 @@
+// A company only looked at (another computer holds it): in the main window,
+// each of its tabs, every window it opens and every page of them, however
+// late it is built, every control that would write is off, says why in its
+// tooltip, and looks off. What writes is found by what it does: every
+// control left on is used as the user would (buttons clicked, lists of
+// choices changed, menu entries chosen; every question answered yes, every
+// file and folder asked given, every dialog it opens walked in turn), and
+// none of them may meet the consultation's refusal after the click.
+
+#include "support/demandes_muettes.h"
+#include "support/fenetre_test.h"
+#include "support/placer.h"
+
+#include "app/annee/registre.h"
+#include "app/apercu/apercu_facture.h"
+#include "app/apercu/paiement.h"
+#include "app/commun/consultation.h"
+#include "app/commun/style.h"
+#include "app/editeur/editeur_facture.h"
+#include "app/fiches/fiche_article.h"
+#include "app/fiches/fiche_client.h"
+#include "app/fiches/fiche_depense.h"
+#include "app/fiches/fiche_fournisseur.h"
+#include "app/parametres/dialogue_nouveau_taux.h"
+#include "app/parametres/dialogue_nouvelle_taxe.h"
+#include "app/parametres/dialogue_parametres.h"
+#include "app/parametres/fenetre_recurrences.h"
+
+#include "moteur/demarrage/poste.h"
+#include "moteur/securite/reglages_sauvegarde.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using test::laisser_placer;
+
+// A control's words, for a fault: its window, its text.
+QString nom_de(const QObject& o) {
+    QString texte = o.property("text").toString();
+    if (texte.isEmpty()) texte = o.objectName();
+    if (const auto* w = qobject_cast<const QWidget*>(&o)) {
+        return w->window()->metaObject()->className() + QStringLiteral(" « ") + texte + QStringLiteral(" »");
+    }
+    return QStringLiteral("« ") + texte + QStringLiteral(" »");
+}
+
+// What leaves a window or the program: never used by the walk.
+bool s_en_va(const QString& texte) {
+    QString t = texte;
+    t.remove(QLatin1Char('&'));
+    for (const char* mot : {"Fermer", "Annuler", "Quitter", "Terminer"}) {
+        if (t.startsWith(QString::fromUtf8(mot))) return true;
+    }
+    return false;
+}
+
+class Consultation : public test::FenetreTest {
+protected:
+    void SetUp() override {
+        FenetreTest::SetUp();
+        demonstration_complete();
+        // One copy only: the main window's band asks for a second place.
+        moteur::sauvegarde::Reglages r = moteur::sauvegarde::lire_reglages(base());
+        r.dossier2.clear();
+        moteur::sauvegarde::ecrire_reglages(base(), r);
+        base().commit();
+        base().passer_en_consultation(moteur::poste::motif_consultation(autre()));
+        motif = QString::fromStdString(base().motif_consultation());
+        raison = app::consultation::pourquoi(base());
+        logo = chemin("logo.png");
+        QImage(40, 20, QImage::Format_RGB32).save(QString::fromStdString(logo.string()));
+        std::filesystem::create_directories(chemin("ailleurs"));
+    }
+
+    static moteur::poste::EtatVerrou autre() {
+        moteur::poste::EtatVerrou e;
+        e.libre = false;
+        e.poste = "AUTRE-PC";
+        return e;
+    }
+
+    std::int64_t premier(const char* requete) { return base().valeur(requete).entier(); }
+
+    // Every question answered the way that goes on to the act; every file
+    // and folder asked given; every dialog opened walked, then closed.
+    class Seam : public test::DemandesMuettes {
+    public:
+        explicit Seam(Consultation& t) : t_(t) { app::installer_demandes(this); }
+        ~Seam() override { app::reinitialiser_demandes(); }
+        Seam(const Seam&) = delete;
+        Seam& operator=(const Seam&) = delete;
+
+        // A box that says the consultation and offers nothing else to do is
+        // a refusal; the closing question that says it is not.
+        int boite(const app::Boite& b) override {
+            if ((b.texte.contains(t_.motif) || b.texte_informatif.contains(t_.motif)) && b.boutons.size() <= 1) {
+                t_.fautes << QStringLiteral("%1 : refusé seulement après le clic (« %2 »)").arg(t_.en_cours, b.texte.left(80));
+            }
+            for (const auto role : {QMessageBox::YesRole, QMessageBox::AcceptRole}) {
+                for (std::size_t i = 0; i < b.boutons.size(); ++i) {
+                    if (b.boutons[i].role_effectif() == role) return static_cast<int>(i);
+                }
+            }
+            return b.bouton_echappement();
+        }
+        std::optional<QString> saisir_texte(QWidget*, const QString&, const QString&, const QString&,
+                                            QLineEdit::EchoMode) override {
+            return QStringLiteral("Essai");
+        }
+        std::optional<QString> choisir_element(QWidget*, const QString&, const QString&, const QStringList& elements,
+                                               int courant, bool) override {
+            if (elements.isEmpty()) return std::nullopt;
+            return elements.value(courant, elements.front());
+        }
+        QString fichier_a_ouvrir(QWidget*, const QString&, const QString&, const QString&) override {
+            return QString::fromStdString(t_.logo.string());
+        }
+        QString fichier_a_enregistrer(QWidget*, const QString&, const QString&, const QString&) override {
+            return QString::fromStdString((t_.chemin("ailleurs") / "sortie.pdf").string());
+        }
+        QString dossier(QWidget*, const QString&, const QString&) override {
+            return QString::fromStdString(t_.chemin("ailleurs").string());
+        }
+        // The dialog walked, then its answer as its buttons left it: an act
+        // it accepts goes on as the user's would.
+        int executer(QDialog& d) override {
+            // A dialog that comes back after its own refusal is cancelled the second time.
+            if (profondeur_ >= 2 || vus_.contains(&d)) return QDialog::Rejected;
+            vus_ << &d;
+            const QString avant = t_.en_cours;
+            ++profondeur_;
+            d.setResult(QDialog::Rejected);
+            t_.parcourir(d, avant + QStringLiteral(" › ") + d.metaObject()->className());
+            --profondeur_;
+            t_.en_cours = avant;
+            return d.result();
+        }
+        bool ouvrir_url(const QUrl&) override { return true; }
+        bool lancer_programme(const QString&, const QStringList&) override { return true; }
+
+    private:
+        Consultation& t_;
+        int profondeur_ = 0;
+        QSet<const QDialog*> vus_;
+    };
+
+    // A marked control: off, its reason in its tooltip; a primary button
+    // off shows no blue. The controls known to lead to a write, whatever
+    // they open first, are marked.
+    void regarder(const QWidget& fenetre, const QString& ou) {
+        static const QStringList connus{
+            QStringLiteral("&Nouvelle facture"),        QStringLiteral("Nouvelle &soumission"),
+            QStringLiteral("Ajouter un 2e endroit…"),   QStringLiteral("&Enregistrer"),
+            QStringLiteral("Saisir un &nouveau taux"),  QStringLiteral("&Ajouter une taxe"),
+            QStringLiteral("C&hanger de régime…"),      QStringLiteral("+ &Ajouter…"),
+            QStringLiteral("&Finaliser…"),              QStringLiteral("&Marquer payée…"),
+            QStringLiteral("Enregistrer la &note"),     QStringLiteral("&Nouveau client"),
+        };
+        for (QAbstractButton* b : fenetre.findChildren<QAbstractButton*>()) {
+            if (connus.contains(b->text()) && !app::consultation::marque(*b)) {
+                fautes << ou + QStringLiteral(" · ") + nom_de(*b) + QStringLiteral(" mène à une écriture sans être marqué");
+            }
+        }
+        for (QWidget* w : fenetre.findChildren<QWidget*>()) {
+            if (!app::consultation::marque(*w)) continue;
+            if (w->isEnabled()) fautes << ou + QStringLiteral(" · ") + nom_de(*w) + QStringLiteral(" allumé");
+            if (w->toolTip() != raison) fautes << ou + QStringLiteral(" · ") + nom_de(*w) + QStringLiteral(" sans sa raison");
+            if (w->property("classe").toString() == QStringLiteral("primaire") && w->isVisible()) {
+                const QImage image = w->grab().toImage();
+                const QColor fond = image.pixelColor(image.width() / 2, 2);
+                if (fond.blue() > fond.red() + 40) fautes << ou + QStringLiteral(" · ") + nom_de(*w) + QStringLiteral(" éteint mais bleu");
+            }
+        }
+        for (QAction* a : fenetre.findChildren<QAction*>()) {
+            if (!app::consultation::marque(*a)) continue;
+            if (a->isEnabled()) fautes << ou + QStringLiteral(" · ") + nom_de(*a) + QStringLiteral(" allumé");
+            if (a->toolTip() != raison) fautes << ou + QStringLiteral(" · ") + nom_de(*a) + QStringLiteral(" sans sa raison");
+        }
+    }
+
+    // A menu a button pops up runs its own loop: closed as soon as it shows.
+    static void fermer_les_menus() {
+        QTimer::singleShot(0, qApp, [] {
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+    }
+
+    // Each control left on, used: a button clicked, a list of choices moved
+    // on by a key. A control gone meanwhile (its page rebuilt) is passed.
+    void essayer(QWidget& fenetre, const QString& ou) {
+        QList<QPointer<QWidget>> controles;
+        for (QWidget* w : fenetre.findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) controles << w;
+        }
+        for (const QPointer<QWidget>& c : controles) {
+            if (!c || !c->isEnabled() || !c->isVisible() || c->window() != &fenetre) continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(c.data())) {
+                if (s_en_va(b->text()) || b->text().isEmpty()) continue;
+                en_cours = ou + QStringLiteral(" · ") + nom_de(*b);
+                fermer_les_menus();
+                b->click();
+            } else if (auto* liste = qobject_cast<QComboBox*>(c.data()); liste->count() > 1 && !liste->isEditable()) {
+                en_cours = ou + QStringLiteral(" · liste ") + liste->objectName();
+                liste->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(liste, liste->currentIndex() + 1 < liste->count() ? Qt::Key_Down : Qt::Key_Up);
+            }
+            laisser_placer();
+        }
+    }
+
+    // The window shown; each page of its tabs reached, built as it comes.
+    void parcourir(QWidget& fenetre, const QString& ou) {
+        fenetre.show();
+        laisser_placer();
+        auto* onglets = qobject_cast<QMainWindow*>(&fenetre) ? nullptr : fenetre.findChild<QTabWidget*>();
+        const int pages = onglets ? onglets->count() : 1;
+        for (int i = 0; i < pages; ++i) {
+            QString page = ou;
+            if (onglets) {
+                onglets->setCurrentIndex(i);
+                laisser_placer();
+                page += QStringLiteral(" › ") + onglets->tabText(i);
+            }
+            regarder(fenetre, page);
+            essayer(fenetre, page);
+            regarder(fenetre, page + QStringLiteral(" (après usage)"));
+        }
+    }
+
+    QString motif;
+    QString raison;
+    std::filesystem::path logo;
+    QStringList fautes;
+    QString en_cours;
+};
+
+TEST_F(Consultation, ChaqueControleQuiEcritEstEteintPartoutEtDitPourquoi) {
+    app::FenetrePrincipale& principale = ouvrir();
+    ASSERT_TRUE(principale.conn().consultation());
+    Seam seam(*this);
+    principale.show();
+    laisser_placer();
+    ASSERT_NE(principale.findChild<QWidget*>(QStringLiteral("bande_deux_copies")), nullptr);
+    // The main window, each of its tabs, its menus' entries.
+    for (int i = 0; i < principale.onglets()->count(); ++i) {
+        principale.onglets()->setCurrentIndex(i);
+        laisser_placer();
+        const QString ou = QStringLiteral("principale › ") + principale.onglets()->tabText(i);
+        regarder(principale, ou);
+        essayer(principale, ou);
+    }
+    // The entries that go to another company, and the tours, which drive
+    // the windows themselves, are left.
+    for (QAction* menu : principale.menuBar()->actions()) {
+        if (menu->menu() == nullptr || menu->text().contains(QStringLiteral("Montrez-moi"))) continue;
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->isSeparator() || a->menu() != nullptr || !a->isEnabled() || s_en_va(a->text())) continue;
+            if (a->text().contains(QStringLiteral("compagnie"))) continue;
+            en_cours = QStringLiteral("menu ") + nom_de(*a);
+            fermer_les_menus();
+            a->trigger();
+            laisser_placer();
+        }
+    }
+    regarder(principale, QStringLiteral("principale (après usage)"));
+
+    const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
+    const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
+    const std::int64_t soumission = premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND numero IS NOT NULL");
+    const struct {
+        const char* nom;
+        std::function<std::unique_ptr<QWidget>()> faire;
+    } fenetres[] = {
+        {"paramètres", [&] { return std::make_unique<app::parametres::DialogueParametres>(*source); }},
+        {"brouillon", [&] { return std::make_unique<app::editeur::EditeurFacture>(base(), brouillon); }},
+        {"aperçu", [&] { return std::make_unique<app::apercu::ApercuFacture>(base(), emise); }},
+        {"aperçu d'un brouillon", [&] { return std::make_unique<app::apercu::ApercuFacture>(base(), brouillon); }},
+        {"aperçu d'une soumission", [&] { return std::make_unique<app::apercu::ApercuFacture>(base(), soumission); }},
+        {"paiement", [&] { return std::make_unique<app::apercu::DialoguePaiement>(base(), emise, nullptr); }},
+        {"fiche client", [&] { return std::make_unique<app::fiches::DialogueClient>(base(), premier("SELECT MIN(id) FROM client WHERE id > 1")); }},
+        {"fiche article", [&] { return std::make_unique<app::fiches::DialogueArticle>(base(), premier("SELECT MIN(id) FROM article")); }},
+        {"fiche fournisseur", [&] { return std::make_unique<app::fiches::DialogueFournisseur>(base(), premier("SELECT MIN(id) FROM fournisseur")); }},
+        {"fiche dépense", [&] { return std::make_unique<app::fiches::DialogueDepense>(base(), premier("SELECT MIN(id) FROM depense")); }},
+        {"récurrences", [&] {
+             return std::make_unique<app::parametres::FenetreRecurrences>(*source, [](QWidget*, std::int64_t) {});
+         }},
+        {"années fermées", [&] { return std::make_unique<app::annee::RegistreAnnees>([this]() -> moteur::bd::Connexion& { return base(); }, [] {}); }},
+        {"nouvelle taxe", [&] { return std::make_unique<app::parametres::DialogueNouvelleTaxe>(base()); }},
+        {"nouveau taux", [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); }},
+    };
+    for (const auto& f : fenetres) {
+        SCOPED_TRACE(f.nom);
+        const std::unique_ptr<QWidget> fenetre = f.faire();
+        parcourir(*fenetre, QString::fromUtf8(f.nom));
+        en_cours = QString::fromUtf8(f.nom) + QStringLiteral(" · fermeture");
+        fenetre->close();
+    }
+    fautes.removeDuplicates();
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.size() << " fautes\n" << fautes.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
