@@ -10,7 +10,9 @@
 // A file the user may not read, without any write cut short, is said in the
 // same way: the access, not the file. A base another tool kept in
 // write-ahead logging, its log still holding committed writes or not, is
-// said as what it is on such a medium: whole, and readable once writing is.
+// said as what it is on such a medium: whole, and readable once writing is;
+// opened there once, it is kept in the program's own journal and opens in
+// consultation on such a medium from then on.
 // A company left whole on such a medium opens in consultation: everything
 // to see, nothing written.
 
@@ -86,6 +88,7 @@ const Cas CAS[] = {
     {"droits_retires", Refus::droits, Reste::journal, "l'accès est refusé", {INACHEVEE}, COPIER},
     {"journal_non_inscriptible", Refus::journal_seul, Reste::journal, "l'accès est refusé", {INACHEVEE}, COPIER},
     {"dossier_non_inscriptible", Refus::dossier_seul, Reste::journal, "l'accès est refusé", {INACHEVEE}, COPIER},
+    {"fichier_non_inscriptible", Refus::fichier_seul, Reste::journal, "l'accès est refusé", {INACHEVEE}, COPIER},
     {"fichier_illisible", Refus::illisible, Reste::rien, "l'accès est refusé", {ILLISIBLE}, DROITS},
     {"anticipe_montage", Refus::montage, Reste::anticipe, "le disque est en lecture seule", {ANTICIPE, EN_ATTENTE},
      COPIER},
@@ -94,8 +97,14 @@ const Cas CAS[] = {
      {ANTICIPE, EN_ATTENTE}, COPIER},
     {"anticipe_dossier_non_inscriptible", Refus::dossier_seul, Reste::anticipe, "l'accès est refusé",
      {ANTICIPE, EN_ATTENTE}, COPIER},
+    {"anticipe_fichier_non_inscriptible", Refus::fichier_seul, Reste::anticipe, "l'accès est refusé",
+     {ANTICIPE, EN_ATTENTE}, COPIER},
     {"anticipe_clos_montage", Refus::montage, Reste::anticipe_clos, "le disque est en lecture seule", {ANTICIPE}, COPIER},
     {"anticipe_clos_droits_retires", Refus::droits, Reste::anticipe_clos, "l'accès est refusé", {ANTICIPE}, COPIER},
+    {"anticipe_clos_dossier_non_inscriptible", Refus::dossier_seul, Reste::anticipe_clos, "l'accès est refusé",
+     {ANTICIPE}, COPIER},
+    {"anticipe_clos_fichier_non_inscriptible", Refus::fichier_seul, Reste::anticipe_clos, "l'accès est refusé",
+     {ANTICIPE}, COPIER},
 };
 
 void PrintTo(const Cas& c, std::ostream* flux) { *flux << c.nom; }
@@ -414,6 +423,23 @@ TEST_P(EcritureInachevee, LaBoiteDitLaVeriteEtLaCompagnieRevientEntiere) {
     const bool a_part = cas.reste == Reste::anticipe || cas.reste == Reste::anticipe_clos;
     EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'Engagé à part%'").entier(), a_part ? ENGAGES_A_PART : 0);
     EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM client WHERE nom LIKE 'Jamais engagé%'").entier(), 0);
+    c.fermer();
+    if (!a_part) return;
+
+    // Kept from then on in the program's own journal, it opens in
+    // consultation on a medium that refuses writing.
+    EXPECT_EQ(test::lire_fichier(bd()).substr(18, 2), std::string("\x01\x01"));
+    const fs::path relue = chemin("relue");
+    EXPECT_EQ(demarrer(Refus::montage, relue, "👁 Ouvrir en consultation",
+                       [&] {
+                           if (!journal_du_run(relue, "refus").empty()) test::ecrire_fichier(relue / "controle" / "fin", "");
+                       }),
+              0)
+        << test::lire_fichier(relue / "journal.log");
+    const std::vector<std::string> relues = boites(relue);
+    ASSERT_FALSE(relues.empty()) << test::lire_fichier(relue / "journal.log");
+    EXPECT_TRUE(relues.front().starts_with("Zelo — vos données en lecture seule | ")) << relues.front();
+    EXPECT_FALSE(journal_du_run(relue, "bande").empty()) << test::lire_fichier(relue / "journal.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Supports, EcritureInachevee, ::testing::ValuesIn(CAS),
