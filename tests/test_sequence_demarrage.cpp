@@ -406,30 +406,17 @@ TEST_F(Sequence, CoffreSansSonFichierFinitSansDialogue) {
 
 TEST_F(Sequence, RestaurationChiffreeDepuisLaBienvenueDeverrouillePuisOuvre) {
     // An encrypted company elsewhere, backed up with its vault.
-    horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
-    const fs::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
-    const fs::path cle_usb = chemin("usb/Bouleau");
-    fs::create_directories(cle_usb / "Donnees");
-    fs::create_directories(cle_usb / "Configuration");
-    fs::copy_file(ailleurs / "donnees.db", cle_usb / "Donnees/donnees_2026-03-01_100000.db");
-    fs::copy_file(ailleurs / coffre::NOM_COFFRE, cle_usb / "Configuration" / coffre::NOM_COFFRE);
-    chemins::detail::reinitialiser();
-    horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+    sauvegarde_chiffree_sur_une_cle();
 
     // The copy's own vault is asked for before anything is written; the
     // start does not ask again, and the message says what opens it now.
     test::DemandesScriptees d;
-    d.executer_avec([](QDialog& dlg) {
-         test::trouver<QPushButton>(dlg, "b_restaurer")->click();
-         return dlg.result();
-     })
-        .choisir(QString::fromStdString(chemin("usb").string()))
-        .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"))
-        .executer_avec([&](QDialog& dlg) {
-            EXPECT_FALSE(fs::exists(bd()));
-            EXPECT_EQ(dlg.windowTitle(), "Restaurer — sauvegarde chiffrée");
-            return deverrouiller({{"pas le bon", ""}, {MDP, ""}})(dlg);
-        })
+    choisir_la_copie_de_la_cle(d);
+    d.executer_avec([&](QDialog& dlg) {
+        EXPECT_FALSE(fs::exists(bd()));
+        EXPECT_EQ(dlg.windowTitle(), "Restaurer — sauvegarde chiffrée");
+        return deverrouiller({{"pas le bon", ""}, {MDP, ""}})(dlg);
+    })
         .cliquer(QMessageBox::Ok);
     EXPECT_EQ(lancer(), 42);
     ASSERT_TRUE(vu.cle);

@@ -673,3 +673,29 @@ TEST_F(VerrouDemarrage, LeCoffreNeConvertitPasUneCompagniePriseEntreTemps) {
         bd::CLE_SESSION.effacer();
     }
 }
+
+// An encrypted copy put back through the welcome asks for its secret once
+// the company is held. Another computer took the company while the user
+// typed it (this one asleep with the question open): the copy does not go
+// in its place, the refusal is said, and nothing of the folder changes but
+// what the other computer wrote.
+TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasUneCompagniePrisePendantLeSecret) {
+    sauvegarde_chiffree_sur_une_cle();
+    test::DemandesScriptees d;
+    std::string pris;
+    choisir_la_copie_de_la_cle(d);
+    d.executer_avec([&](QDialog& dlg) {
+        EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
+        verrou_d_autrui(0);
+        pris = test::lire_fichier(verrou());
+        return deverrouiller({{MDP, ""}})(dlg);
+    })
+        .cliquer(QMessageBox::Ok);
+    EXPECT_EQ(lancer(), 0);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_EQ(d.boite_no(0).texte, QStringLiteral("Un autre poste a pris ces données pendant que vous répondiez : Zelo ne "
+                                                  "les remplace pas pendant qu'on y travaille. Rien n'a été touché."));
+    EXPECT_FALSE(fs::exists(bd()));
+    EXPECT_FALSE(fs::exists(dossier() / coffre::NOM_COFFRE));
+    EXPECT_EQ(test::lire_fichier(verrou()), pris);
+}

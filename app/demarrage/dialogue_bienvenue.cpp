@@ -271,6 +271,13 @@ void DialogueBienvenue::_restaurer() {
             // Which vault the copy was made under, only its secret tells.
             coffre = ouvrir_la_copie(source);
             if (!coffre) return;
+            // The secret took the user's time: the company is still this
+            // run's right before the copy goes in its place.
+            if (!verrou.encore_tenu()) {
+                avertissement(this, tr_("Restaurer"), verrou.refus_entre_temps());
+                moteur::coffre::effacer_texte(coffre->maitre);
+                return;
+            }
             poser(source, coffre);
         }
     } catch (const moteur::demarrage::DestinationExistante&) {

@@ -226,4 +226,13 @@ QString VerrouPassager::refus() const {
         .arg(QString::fromUtf8(mp::NOM_VERROU));
 }
 
+bool VerrouPassager::encore_tenu() const { return tenu() && mp::verrou_encore_a_nous(bd_); }
+
+QString VerrouPassager::refus_entre_temps() const {
+    const QString qui = mp::etat_verrou(bd_).ici ? tr_("Une autre fenêtre de Zelo, sur cet ordinateur,")
+                                                 : tr_("Un autre poste");
+    return qui + tr_(" a pris ces données pendant que vous répondiez : Zelo ne les remplace pas pendant qu'on y "
+                     "travaille. Rien n'a été touché.");
+}
+
 }  // namespace app::demarrage

@@ -112,6 +112,11 @@ public:
     // Why the act cannot be done (another run holds the company, or the
     // lock cannot be written); empty when held.
     QString refus() const;
+    // Before the act, after a question that took the user's time (this
+    // computer may have slept meanwhile): still held, the lock naming this
+    // run. Else why the act is not done.
+    bool encore_tenu() const;
+    QString refus_entre_temps() const;
 
 private:
     std::filesystem::path bd_;

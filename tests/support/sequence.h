@@ -107,6 +107,31 @@ protected:
         moteur::bd::CLE_SESSION.effacer();
         return ailleurs;
     }
+    // That company backed up with its vault on a key (the folder "usb") on
+    // 2026-03-01 at 10:00, the clock back at the test's day.
+    void sauvegarde_chiffree_sur_une_cle() {
+        moteur::horloge::fixer(QDateTime(QDate(2026, 2, 1), QTime(9, 0)));
+        const std::filesystem::path ailleurs = compagnie_chiffree_ailleurs("Bouleau inc.", "Bouleau");
+        const std::filesystem::path cle_usb = chemin("usb/Bouleau");
+        std::filesystem::create_directories(cle_usb / "Donnees");
+        std::filesystem::create_directories(cle_usb / "Configuration");
+        std::filesystem::copy_file(ailleurs / "donnees.db", cle_usb / "Donnees/donnees_2026-03-01_100000.db");
+        std::filesystem::copy_file(ailleurs / moteur::coffre::NOM_COFFRE,
+                                   cle_usb / "Configuration" / moteur::coffre::NOM_COFFRE);
+        moteur::chemins::detail::reinitialiser();
+        moteur::horloge::fixer(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+    }
+    // The welcome's answers that pick that copy: its restore button, the
+    // key's folder, the copy; its secret is asked next.
+    void choisir_la_copie_de_la_cle(test::DemandesScriptees& d) {
+        d.executer_avec([](QDialog& dlg) {
+             test::trouver<QPushButton>(dlg, "b_restaurer")->click();
+             return dlg.result();
+         })
+            .choisir(QString::fromStdString(chemin("usb").string()))
+            .selectionner(QStringLiteral("Bouleau — sauvegarde du 2026-03-01 à 10 h 00"));
+    }
+
     // The same company under its vault, its first sheet confirmed unless
     // told otherwise; the recovery key.
     std::string chiffrer(bool feuille_confirmee = true) {
