@@ -120,13 +120,15 @@ public:
         }
         return t;
     }
-    // The first box the start showed, "titre | texte"; empty when none.
-    std::string premiere_boite() const {
+    // The first text logged for `quoi`; empty when none.
+    std::string premier(const std::string& quoi) const {
         for (const Evenement& e : evenements()) {
-            if (e.quoi == "boite") return e.texte;
+            if (e.quoi == quoi) return e.texte;
         }
         return {};
     }
+    // The first box the start showed, "titre | texte"; empty when none.
+    std::string premiere_boite() const { return premier("boite"); }
 
     void dormir() {
         test::ecrire_fichier(controle_ / "dors", "");
@@ -384,13 +386,13 @@ private:
     }
 
     // The base's invoices, run by run, in the order they were issued; every
-    // run's journal said when one wrote out of its turn. A run takes the
-    // company from the one that wrote before it only when the rules let it:
-    // that one ended first, gave no sign of life for long, or the user chose
-    // to open anyway — never a holder that still runs, lost to its own
-    // window.
+    // run's journal said when one wrote out of its turn. A run whose window
+    // opened able to write took the company from the one that took it last
+    // only when the rules let it: that one ended first, gave no sign of life
+    // for long, or the user chose to open anyway — never from a holder that
+    // still runs, lost to its own window.
     void verifier_au_hasard(const std::vector<Vivante>& toutes) const {
-        std::vector<const Vivante*> ordre_des_runs;
+        std::vector<Tour> ordre;
         std::vector<std::string> vus;
         for (const std::string& qui : auteurs()) {
             if (!vus.empty() && vus.back() == qui) continue;
@@ -399,20 +401,21 @@ private:
         }
         for (const std::string& qui : vus) {
             for (const Vivante& v : toutes) {
-                if (v.execution->signature() == qui) ordre_des_runs.push_back(&v);
+                if (v.execution->signature() == qui) ordre.push_back({v.execution.get(), v.tuee});
             }
         }
-        ASSERT_EQ(ordre_des_runs.size(), vus.size());
-        std::vector<Tour> ordre;
-        for (std::size_t i = 0; i < ordre_des_runs.size(); ++i) {
-            const Vivante& n = *ordre_des_runs[i];
-            ordre.push_back({n.execution.get(), n.tuee});
-            if (i == 0 || n.forcee || n.sur_silence) continue;
-            const Vivante& avant = *ordre_des_runs[i - 1];
-            EXPECT_TRUE(avant.fin >= 0 && avant.fin < n.debut)
-                << n.execution->nom() << " a pris la compagnie à " << avant.execution->nom() << ", qui tournait encore";
-        }
+        EXPECT_EQ(ordre.size(), vus.size());
         if (!ordre.empty()) tour_a_tour(ordre);
+        const Vivante* detenteur = nullptr;
+        for (const Vivante& v : toutes) {
+            if (!v.execution->prete() || v.execution->premier("ecriture_offerte") != "1") continue;
+            if (detenteur != nullptr && !v.forcee && !v.sur_silence) {
+                EXPECT_TRUE(detenteur->fin >= 0 && detenteur->fin < v.debut)
+                    << v.execution->nom() << " a pris la compagnie à " << detenteur->execution->nom()
+                    << ", qui tournait encore";
+            }
+            detenteur = &v;
+        }
         for (const Vivante& v : toutes) {
             if (v.consultee) {
                 EXPECT_EQ(v.execution->compter("ecrit"), 0) << v.execution->lire_texte();
