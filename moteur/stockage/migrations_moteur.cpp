@@ -4,6 +4,7 @@
 #include "moteur/stockage/copie_avant_migration.h"
 #include "moteur/stockage/lignes_emises.h"
 #include "moteur/stockage/provinces_anciennes.h"
+#include "moteur/stockage/references_suivies.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,24 +89,12 @@ Etape etape_de(const Script& s) {
 // What the upgrade itself records with a script, in its transaction.
 using Note = std::function<void(bd::Connexion&)>;
 
-// Whether a script whose statements changed no row can still have left a
-// reference dangling: a table dropped or renamed (a rebuild), a referencing
-// column added, an index dropped. Read from its text, comments included: a
-// word too many only costs a check.
-bool peut_rompre_sans_changer_de_ligne(const std::string& sql) {
-    const QString texte = QString::fromStdString(sql);
-    for (const char* mot : {"DROP TABLE", "RENAME", "REFERENCES", "DROP INDEX"}) {
-        if (texte.contains(QLatin1String(mot), Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
 // One script and its version step in one transaction, with the reference
 // checks a table rebuild needs: references are not enforced meanwhile, and
-// are checked over the whole base before the commit — for the first script
-// of an upgrade (a base whose references were broken before is never
-// upgraded), then for those whose work can have broken one (the check reads
-// every reference of a large company).
+// are checked before the commit — every one of them for the first script of
+// an upgrade (a base whose references were broken before is never
+// upgraded), then those of the tables a script may have broken one of (the
+// check of every reference reads the whole of a large company).
 void appliquer_script(bd::Connexion& conn, const Script& s, const Note& note = {}, bool premier = true) {
     const std::string sql = lire_script(s.chemin);
     const Etape etape = etape_de(s);
@@ -114,14 +103,15 @@ void appliquer_script(bd::Connexion& conn, const Script& s, const Note& note = {
     if (cles_etrangeres) conn.script("PRAGMA foreign_keys = OFF");
     try {
         conn.script("BEGIN");
-        const std::int64_t changements = conn.compteur_changements();
+        std::optional<references_suivies::Suivi> suivi;
+        if (cles_etrangeres && !premier) suivi.emplace(conn);
         conn.script_dans_transaction(sql);
         if (etape) etape(conn);
-        const bool a_verifier =
-            premier || conn.compteur_changements() != changements || peut_rompre_sans_changer_de_ligne(sql);
         if (note) note(conn);
-        if (cles_etrangeres && a_verifier && !conn.executer("PRAGMA foreign_key_check").vide()) {
-            throw ErreurBD("migration " + std::to_string(s.numero) + " : références brisées");
+        if (cles_etrangeres) {
+            const std::optional<std::vector<std::string>> tables = suivi ? suivi->a_verifier() : std::nullopt;
+            if (references_suivies::brisees(conn, tables))
+                throw ErreurBD("migration " + std::to_string(s.numero) + " : références brisées");
         }
         conn.script_dans_transaction("PRAGMA user_version = " + std::to_string(s.numero));
         conn.commit();
