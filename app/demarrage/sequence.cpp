@@ -89,7 +89,7 @@ void dire_consultation_impossible(bool sans_ecriture) {
     b.titre = sans_ecriture ? tr_("Zelo — vos données en lecture seule") : tr_("Zelo — quelqu'un d'autre est dedans");
     b.texte = tr_("Consultation impossible pour l'instant : vos données doivent d'abord être mises à jour pour "
                   "cette version de Zelo, et une mise à jour écrit dans le fichier.\n\n") +
-              (sans_ecriture ? tr_("Redonnez-vous le droit d'écrire dans le dossier de vos données, puis relancez Zelo.")
+              (sans_ecriture ? tr_("Pour continuer, au choix :\n") + facons_d_ecrire_a_nouveau()
                              : tr_("Attendez que l'autre poste ait terminé, puis relancez Zelo."));
     b.boutons = {BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
     demandes().boite(b);

@@ -2,6 +2,7 @@
 
 #include "dialogue_bienvenue.h"
 #include "dialogue_mise_a_jour.h"
+#include "lecture_seule.h"
 #include "verrou_ouverture.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
@@ -124,28 +125,81 @@ QString cause_du_refus(const moteur::demarrage::Analyse& a, const char* sinon) {
     return cause.empty() ? tr_(sinon) : QString::fromStdString(cause);
 }
 
+// A file beside the data, by its name in guillemets, that no line breaks at
+// its hyphen.
+QString voisin_affiche(const char* suffixe) {
+    QString nom = QString::fromStdString(moteur::chemins::chemin_bd().filename().string()) + QLatin1String(suffixe);
+    return QStringLiteral("« ") + nom.replace(QLatin1Char('-'), QChar(0x2011)) + QStringLiteral(" »");
+}
+
+constexpr char NE_REMETTEZ_PAS[] =
+    "Ne remettez pas une sauvegarde à sa place : vous perdriez ce qui a été fait depuis.";
+
+// What lies beside the data and must be completed, or put back in the file,
+// before anything is read, where the medium refuses writing.
+QString constat_sans_ecriture(const moteur::demarrage::Analyse& a) {
+    const QString cause = cause_du_refus(a, "le système a refusé l'écriture");
+    QString constat;
+    if (!a.journal_anticipe) {
+        constat = tr_("Zelo ne peut pas ouvrir vos données ici : la dernière écriture dans le fichier a été interrompue "
+                      "(un arrêt brusque, une clé USB retirée trop tôt) et doit être terminée, à l'aide du fichier "
+                      "%1 posé à côté, avant toute lecture.")
+                      .arg(voisin_affiche("-journal"));
+    } else if (a.ecriture_inachevee) {
+        constat = tr_("Zelo ne peut pas ouvrir vos données ici : un autre outil a réglé ce fichier pour qu'il garde ses "
+                      "dernières écritures à part, dans %1 à côté de lui. Une partie de ce qui a été "
+                      "enregistré s'y trouve encore, et doit être remise dans le fichier avant toute lecture.")
+                      .arg(voisin_affiche("-wal"));
+    } else {
+        constat = tr_("Zelo ne peut pas ouvrir vos données ici : un autre outil a réglé ce fichier pour qu'il garde ses "
+                      "dernières écritures à part, dans un fichier à côté de lui; un fichier réglé ainsi ne se lit que "
+                      "là où l'on peut écrire.");
+    }
+    return constat + tr_(" Or ce dossier refuse l'écriture (%1).\n\n"
+                         "Le fichier n'est pas abîmé : tout ce qui avait été enregistré s'ouvrira dès que l'écriture "
+                         "sera possible.")
+                         .arg(cause);
+}
+
+// The files beside the data that a copy must take along.
+QString a_garder(const moteur::demarrage::Analyse& a) {
+    if (!a.ecriture_inachevee) return {};
+    if (a.journal_anticipe) return tr_(", y compris %1 et %2").arg(voisin_affiche("-wal"), voisin_affiche("-shm"));
+    return tr_(", y compris %1").arg(voisin_affiche("-journal"));
+}
+
+// The medium refuses the write that reading the data needs first.
+QString texte_sans_ecriture(const moteur::demarrage::Analyse& a) {
+    return constat_sans_ecriture(a) + QLatin1Char(' ') + tr_(NE_REMETTEZ_PAS) + tr_("\n\nPour continuer, au choix :\n") +
+           facons_d_ecrire_a_nouveau(a_garder(a)) + QStringLiteral("\n\n");
+}
+
+// The system refuses the reading itself: this user's rights, or a disk that
+// does not answer.
+QString texte_sans_lecture(const moteur::demarrage::Analyse& a) {
+    const bool droits = a.panne == moteur::PanneDisque::acces_refuse;
+    const QString constat =
+        droits ? tr_("Zelo ne peut pas lire vos données ici : votre compte d'utilisateur n'a pas le droit de lire le "
+                     "fichier de données, ou d'entrer dans son dossier (%1).")
+               : tr_("Zelo ne peut pas lire vos données ici : %1.");
+    const QString suite =
+        droits ? tr_("Pour continuer : ouvrez une session avec le compte qui a créé ces données, ou demandez à la "
+                     "personne qui s'occupe de cet ordinateur de vous redonner le droit de lire et d'écrire dans ce "
+                     "dossier, puis relancez Zelo.")
+               : tr_("Pour continuer : vérifiez que le disque ou la clé USB où se trouvent vos données est bien "
+                     "branché, puis relancez Zelo. Si cela se reproduit, copiez le dossier de vos données en entier "
+                     "sur un autre disque, et travaillez dans la copie. ") +
+                     demarrer_sur_une_copie();
+    return constat.arg(cause_du_refus(a, "le système a refusé de l'ouvrir")) +
+           tr_("\n\nC'est l'accès au fichier qui est en cause, pas le fichier : rien ne dit qu'il soit abîmé. ") +
+           tr_(NE_REMETTEZ_PAS) + QStringLiteral("\n\n") + suite + QStringLiteral("\n\n");
+}
+
 // The medium, not the file, keeps the data closed: what is true, and how to
 // go on. Never a restore: the file is whole, and a copy would lose what was
 // written since it was made.
 QString texte_du_support(const moteur::demarrage::Analyse& a) {
-    const QString constat =
-        a.ecriture_inachevee
-            ? tr_("Zelo ne peut pas ouvrir vos données ici : la dernière écriture dans le fichier a été interrompue "
-                  "(un arrêt brusque, une clé USB retirée trop tôt) et doit être achevée avant toute lecture, mais ce "
-                  "dossier refuse l'écriture (%1).\n\n"
-                  "Le fichier n'est pas abîmé : tout ce qui avait été enregistré y est, et s'ouvrira dès que "
-                  "l'écriture sera possible.")
-                  .arg(cause_du_refus(a, "le système a refusé l'écriture"))
-            : tr_("Zelo ne peut pas lire vos données ici : %1.\n\n"
-                  "C'est l'accès au fichier qui est en cause, pas le fichier : rien ne dit qu'il soit abîmé.")
-                  .arg(cause_du_refus(a, "le système a refusé de l'ouvrir"));
-    return constat +
-           tr_(" Ne remettez pas une sauvegarde à sa place : vous perdriez ce qui a été fait depuis.\n\n"
-               "Pour continuer, au choix :\n"
-               "• rendez l'écriture possible dans ce dossier (le verrou de la clé USB, le partage, les droits du "
-               "dossier), puis relancez Zelo;\n"
-               "• ou copiez le dossier entier, tous ses fichiers ensemble, sur un disque qui permet l'écriture, "
-               "puis lancez Zelo sur cette copie (zelo --donnees, suivi du chemin de la copie).\n\n");
+    return a.ecriture_inachevee || a.journal_anticipe ? texte_sans_ecriture(a) : texte_sans_lecture(a);
 }
 
 // The journal of an unfinished write beside a file that bears another name:

@@ -1,6 +1,7 @@
 #include "moteur/demarrage/demarrage.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/demarrage/ecriture_laissee.h"
 #include "moteur/fiches/clients.h"
 #include "moteur/plateforme/ouverture.h"
 #include "moteur/plateforme/pannes_disque.h"
@@ -41,13 +42,6 @@ Analyse analyse_vide(const char* situation, int schema, int schema_max) {
     return a;
 }
 
-// Another program's write held the file longer than a read waits: the
-// file says nothing of itself then.
-bool occupee(const ErreurBD& e) {
-    const int code = e.code() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
 // An encrypted file that only the unlocked vault could open.
 bool chiffree_sans_cle(const fs::path& chemin_bd) {
     try {
@@ -75,7 +69,7 @@ void compter(bd::Connexion& c, Analyse& a) {
             a.nb_clients = c.valeur("SELECT COUNT(*) FROM client").entier();
         }
     } catch (const ErreurBD& e) {
-        if (occupee(e)) throw;
+        if (bd::est_occupee(e)) throw;
     }
 }
 
@@ -86,57 +80,11 @@ Json version_enregistree(bd::Connexion& c) {
     try {
         return config::lire(c, CLE_VERSION_APP);
     } catch (const ErreurBD& e) {
-        if (occupee(e)) throw;
+        if (bd::est_occupee(e)) throw;
         return nullptr;
     } catch (const Erreur&) {
         return nullptr;
     }
-}
-
-// The journals an unfinished write leaves beside the data: its rollback
-// journal, or the log of a base another tool kept in write-ahead logging.
-std::vector<fs::path> journaux_laisses(const fs::path& chemin_bd) {
-    std::vector<fs::path> r;
-    for (const char* suffixe : {"-journal", "-wal"}) {
-        fs::path journal = chemin_bd;
-        journal += suffixe;
-        if (plateforme::existe(journal)) r.push_back(std::move(journal));
-    }
-    return r;
-}
-
-// What the medium refuses of what opening the data needs: the folder (a
-// journal played back is then removed), the file, the journal (opened for
-// writing to be played back).
-PanneDisque refus_d_ecriture(const fs::path& chemin_bd) {
-    std::vector<fs::path> concernes{chemin_bd.parent_path().empty() ? fs::path(".") : chemin_bd.parent_path(), chemin_bd};
-    for (fs::path& journal : journaux_laisses(chemin_bd)) concernes.push_back(std::move(journal));
-    for (const fs::path& p : concernes) {
-        if (!plateforme::existe(p)) continue;
-        if (const PanneDisque refus = plateforme::ecriture_refusee(p); refus != PanneDisque::aucune) return refus;
-    }
-    return PanneDisque::aucune;
-}
-
-// A program stopped in the middle of a write leaves its journal beside the
-// data. A read-only connection cannot play it back and finds the file
-// unreadable; a read-write opening rolls the base back to its last
-// committed state, as any opening does, before it is examined. Where the
-// medium refuses any of it, nothing is tried: a playback half done, or rights
-// the user set put back, would change what the user keeps there. False when
-// another program's write kept the playback waiting too long.
-bool reprendre_ecriture_interrompue(const fs::path& chemin_bd) {
-    if (journaux_laisses(chemin_bd).empty() || refus_d_ecriture(chemin_bd) != PanneDisque::aucune) return true;
-    try {
-        // The opening itself plays the journal back, before it reads the
-        // catalogue.
-        bd::Connexion c = bd::Connexion::ouvrir(chemin_bd, false);
-    } catch (const ErreurBD& e) {
-        return !occupee(e);
-    } catch (...) {
-        // Left to the examination that follows, which says what it finds.
-    }
-    return true;
 }
 
 // True when the system, not the file, stopped the store: a medium or a file
@@ -147,13 +95,40 @@ bool refus_du_support(const ErreurBD& e) {
     return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_PERM;
 }
 
-// The store was stopped by the system, not by what the file holds.
-Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
+// The data closed by the system, not by what the file holds: what lies
+// beside them, and what the medium refuses.
+Analyse inaccessible(const fs::path& chemin_bd, int max, PanneDisque panne) {
     Analyse a = analyse_vide(INACCESSIBLE, 0, max);
-    a.ecriture_inachevee = !journaux_laisses(chemin_bd).empty();
-    a.panne = refus_d_ecriture(chemin_bd);
-    if (a.panne == PanneDisque::aucune && (e.code() & 0xff) == SQLITE_IOERR) a.panne = PanneDisque::defaillant;
+    a.journal_anticipe = ecriture_laissee::journal_anticipe(chemin_bd);
+    a.ecriture_inachevee = a.journal_anticipe ? ecriture_laissee::ecritures_a_reporter(chemin_bd)
+                                              : !ecriture_laissee::journaux(chemin_bd).empty();
+    a.panne = panne;
     return a;
+}
+
+// The store was stopped by the system.
+Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
+    PanneDisque panne = ecriture_laissee::refus(chemin_bd);
+    if (panne == PanneDisque::aucune && (e.code() & 0xff) == SQLITE_IOERR) panne = PanneDisque::defaillant;
+    return inaccessible(chemin_bd, max, panne);
+}
+
+// A base kept in write-ahead logging is read by this SQLite only where it
+// may write beside it, and its log is put back in the file before its
+// catalogue can be read: where the medium refuses writing, nothing is opened.
+// Only the catalogue of the file itself is read otherwise, which the log's
+// writes may have changed: a read there would call a whole file damaged.
+std::optional<Analyse> anticipe_sans_ecriture(const fs::path& chemin_bd, int max) {
+    if (!ecriture_laissee::journal_anticipe(chemin_bd)) return std::nullopt;
+    const PanneDisque refus = ecriture_laissee::refus(chemin_bd);
+    if (refus == PanneDisque::aucune) return std::nullopt;
+    return inaccessible(chemin_bd, max, refus);
+}
+
+// A log that still holds writes once an opening that may write tried to put
+// them back: another program reads or writes the base at this moment.
+bool log_retenu(const fs::path& chemin_bd) {
+    return ecriture_laissee::journal_anticipe(chemin_bd) && ecriture_laissee::ecritures_a_reporter(chemin_bd);
 }
 
 // A journal beside a file that bears another name on the disk (a folder
@@ -164,7 +139,7 @@ Analyse inaccessible(const fs::path& chemin_bd, const ErreurBD& e, int max) {
 // all: the write is completed through the file's own name, once it bears no
 // other.
 std::optional<Analyse> journal_sous_un_autre_nom(const fs::path& chemin_bd, int max) {
-    if (journaux_laisses(chemin_bd).empty() || !plateforme::autre_nom_sur_le_disque(chemin_bd)) return std::nullopt;
+    if (ecriture_laissee::journaux(chemin_bd).empty() || !plateforme::autre_nom_sur_le_disque(chemin_bd)) return std::nullopt;
     Analyse a = analyse_vide(INACCESSIBLE, 0, max);
     a.ecriture_inachevee = true;
     a.autre_nom = true;
@@ -177,7 +152,7 @@ std::optional<Analyse> sonder(bd::Connexion& c, const fs::path& chemin_bd, int m
     try {
         if (c.valeur("PRAGMA quick_check").texte() == "ok") return std::nullopt;
     } catch (const ErreurBD& e) {
-        if (occupee(e)) throw;
+        if (bd::est_occupee(e)) throw;
         if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
     }
     return analyse_vide(ABIMEE, 0, max);
@@ -197,7 +172,7 @@ namespace {
 Analyse examiner(const fs::path& chemin_bd, const std::string& version_courante, int max,
                  const std::optional<std::string>& cle) {
     const bool avec_cle = cle && !cle->empty();
-    if (!avec_cle && !reprendre_ecriture_interrompue(chemin_bd)) return analyse_vide(OCCUPEE, 0, max);
+    if (!avec_cle && !ecriture_laissee::reprendre(chemin_bd)) return analyse_vide(OCCUPEE, 0, max);
     std::optional<bd::Connexion> c;
     try {
         c.emplace(bd::connexion(chemin_bd, !avec_cle, cle));
@@ -208,9 +183,9 @@ Analyse examiner(const fs::path& chemin_bd, const std::string& version_courante,
         return a;
     } catch (const ErreurBD& e) {
         // The key opened its first page, but the file is cut short or
-        // damaged further on.
-        if (bd::est_abimee(e)) return analyse_vide(ABIMEE, 0, max);
-        if (occupee(e)) throw;
+        // damaged further on; or its catalogue cannot be read yet.
+        if (bd::est_abimee(e)) return analyse_vide(log_retenu(chemin_bd) ? OCCUPEE : ABIMEE, 0, max);
+        if (bd::est_occupee(e)) throw;
         if (refus_du_support(e)) return inaccessible(chemin_bd, e, max);
         return analyse_vide(EXISTANTE, max, max);
     } catch (...) {
@@ -248,6 +223,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     std::error_code ec;
     if (!fs::exists(chemin_bd, ec)) return analyse_vide(NOUVELLE, 0, max);
     if (std::optional<Analyse> refus = journal_sous_un_autre_nom(chemin_bd, max)) return std::move(*refus);
+    if (std::optional<Analyse> refus = anticipe_sans_ecriture(chemin_bd, max)) return std::move(*refus);
     if (chiffree_sans_cle(chemin_bd)) {
         Analyse a = analyse_vide(EXISTANTE, max, max);
         a.chiffree = true;
@@ -258,7 +234,7 @@ Analyse analyser(const fs::path& chemin_bd, const std::string& version_courante,
     try {
         return examiner(chemin_bd, version_courante, max, cle);
     } catch (const ErreurBD& e) {
-        if (occupee(e)) return analyse_vide(OCCUPEE, 0, max);
+        if (bd::est_occupee(e)) return analyse_vide(OCCUPEE, 0, max);
         throw;
     }
 }

@@ -54,8 +54,13 @@ struct Analyse {
     std::optional<bool> chiffree;  // present, true, only when encrypted and no key is held
     schema::Ecarts ecarts;  // what differs from the scripts' schema, for `etrangere` (none at version 0)
     // For `inaccessible`: a journal of an unfinished write lies beside the
-    // file, and what the medium refuses (`aucune` when it does not say).
+    // file (for a base kept in write-ahead logging, its log holds writes not
+    // yet put back in the file), and what the medium refuses (`aucune` when
+    // it does not say).
     bool ecriture_inachevee = false;
+    // For `inaccessible`: the base is kept in write-ahead logging (another
+    // tool set it so), which this SQLite reads only where it may write.
+    bool journal_anticipe = false;
     PanneDisque panne = PanneDisque::aucune;
     // For `inaccessible`: that journal lies beside a file that bears another
     // name on the disk, where it is never played back.

@@ -791,4 +791,9 @@ void PointSauvegarde::valider() {
 
 bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }
 
+bool est_occupee(const ErreurBD& erreur) {
+    const int code = erreur.code() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 }  // namespace moteur::bd

@@ -346,6 +346,9 @@ std::int64_t verifier_sauvegarde(const std::filesystem::path& chemin, const std:
                                  const ExamenCopie& examiner = {});
 // True when the store found the file's pages malformed.
 bool est_abimee(const ErreurBD& erreur);
+// True when another program's write held the file longer than the store
+// waits: the file says nothing of itself then.
+bool est_occupee(const ErreurBD& erreur);
 
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).

@@ -184,6 +184,24 @@ std::vector<int> appliquer_migrations(bd::Connexion& conn, const QString& dossie
     return appliques;
 }
 
+namespace {
+
+// A base another tool kept in write-ahead logging goes back to the
+// program's own journal once its holder opens it: SQLite reads such a base
+// only where it may write beside it, so that a consultation of it (on a
+// medium that refuses writing, or while another run holds it) would find
+// nothing it can read. A tool that still has it open keeps it as it is.
+void revenir_au_journal_ordinaire(bd::Connexion& conn) {
+    if (conn.valeur("PRAGMA journal_mode").texte() != "wal") return;
+    try {
+        (void)conn.valeur("PRAGMA journal_mode = DELETE");
+    } catch (const ErreurBD& e) {
+        if (!bd::est_occupee(e)) throw;
+    }
+}
+
+}  // namespace
+
 bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const std::optional<std::string>& cle,
                                const Suivi& suivi) {
     const fs::path chemin = chemin_bd ? *chemin_bd : chemins::chemin_bd();
@@ -195,6 +213,7 @@ bd::Connexion ouvrir_et_migrer(const std::optional<fs::path>& chemin_bd, const s
     copie_avant_migration::retirer_restes(chemins::dossier_donnees() / chemins::NOM_SAUVEGARDES_INTERNES);
     bd::Connexion conn = bd::connexion(chemin, false, cle);
     exiger_schema_connu(conn);
+    revenir_au_journal_ordinaire(conn);
     appliquer_migrations(conn, DOSSIER_MIGRATIONS, std::nullopt, suivi);
     return conn;
 }

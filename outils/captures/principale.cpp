@@ -111,6 +111,14 @@ bool capturer_consultation(const fs::path& dossier) {
     return ok;
 }
 
+// The same on a medium that refuses writing: its band says why.
+bool capturer_consultation_lecture_seule(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    source.courante().passer_en_consultation(moteur::bd::MESSAGE_LECTURE_SEULE);
+    app::FenetrePrincipale fenetre(source);
+    return capturer_avec_titre(fenetre, dossier / "principale_consultation_lecture_seule.png");
+}
+
 // The dashboard on the last day of the demonstration company's year: its
 // countdown band says the year end comes today. The reminder the window
 // records as seen is put back for the captures that follow.
@@ -299,6 +307,8 @@ const captures::Inscription onglets{{"principale_onglets", captures::Compagnie::
 const captures::Inscription titre{{"principale_titre", captures::Compagnie::demonstration, capturer_titre}};
 const captures::Inscription consultation{
     {"principale_consultation", captures::Compagnie::demonstration, capturer_consultation}};
+const captures::Inscription consultation_lecture_seule{
+    {"principale_consultation_lecture_seule", captures::Compagnie::demonstration, capturer_consultation_lecture_seule}};
 const captures::Inscription fin_annee{
     {"principale_fin_annee", captures::Compagnie::demonstration, capturer_fin_annee_dernier_jour}};
 

@@ -304,6 +304,12 @@ private:
         bool endormie = false;
         bool tuee = false;
         bool consultee = false;  // its start chose to consult
+        // Its start told that the holder gave no sign of life for long, or
+        // the user chose to open anyway: a take-over the rules allow.
+        bool sur_silence = false;
+        bool forcee = false;
+        int debut = 0;  // the steps it started, and was killed or closed at
+        int fin = -1;
     };
 
     void jouer_au_hasard(unsigned graine, const std::vector<Depart>& departs, std::vector<Vivante>& toutes,
@@ -331,9 +337,14 @@ private:
                 v.execution = departs[facon](nom, {"--choix", reponse});
                 // Asked who else is in, and the user chose to consult.
                 const std::vector<Evenement> e = v.execution->evenements();
-                v.consultee = !e.empty() && e.front().quoi == "boite" && reponse == REPONSES[0] &&
+                const bool question = !e.empty() && e.front().quoi == "boite";
+                v.consultee = question && reponse == REPONSES[0] &&
                               (contient(e.front().texte, "Zelo — quelqu'un d'autre est dedans") ||
                                contient(e.front().texte, "porte aussi un autre nom"));
+                v.forcee = question && reponse == REPONSES[1] &&
+                           contient(e.front().texte, "Zelo — quelqu'un d'autre est dedans");
+                v.sur_silence = question && contient(e.front().texte, "ne donne plus signe de vie");
+                v.debut = pas;
                 toutes.push_back(std::move(v));
             } else {
                 Vivante& v = *en_cours[static_cast<std::size_t>(tirer(static_cast<int>(en_cours.size())))];
@@ -353,11 +364,13 @@ private:
                     etape(numero + qui + " tué");
                     v.execution->tuer();
                     v.tuee = true;
+                    v.fin = pas;
                 } else {
                     etape(numero + qui + " fermé");
                     if (v.endormie) v.execution->reveiller();
                     v.endormie = false;
                     EXPECT_EQ(v.execution->finir(), 0);
+                    v.fin = pas;
                 }
             }
             std::this_thread::sleep_for(60ms);
@@ -366,13 +379,18 @@ private:
             etape("fin : " + v->execution->nom() + " fermé");
             if (v->endormie) v->execution->reveiller();
             EXPECT_EQ(v->execution->finir(), 0);
+            v->fin = 10;
         }
     }
 
     // The base's invoices, run by run, in the order they were issued; every
-    // run's journal said when one wrote out of its turn.
+    // run's journal said when one wrote out of its turn. A run takes the
+    // company from the one that wrote before it only when the rules let it:
+    // that one ended first, gave no sign of life for long, or the user chose
+    // to open anyway — never a holder that still runs, lost to its own
+    // window.
     void verifier_au_hasard(const std::vector<Vivante>& toutes) const {
-        std::vector<Tour> ordre;
+        std::vector<const Vivante*> ordre_des_runs;
         std::vector<std::string> vus;
         for (const std::string& qui : auteurs()) {
             if (!vus.empty() && vus.back() == qui) continue;
@@ -381,10 +399,19 @@ private:
         }
         for (const std::string& qui : vus) {
             for (const Vivante& v : toutes) {
-                if (v.execution->signature() == qui) ordre.push_back({v.execution.get(), v.tuee});
+                if (v.execution->signature() == qui) ordre_des_runs.push_back(&v);
             }
         }
-        EXPECT_EQ(ordre.size(), vus.size());
+        ASSERT_EQ(ordre_des_runs.size(), vus.size());
+        std::vector<Tour> ordre;
+        for (std::size_t i = 0; i < ordre_des_runs.size(); ++i) {
+            const Vivante& n = *ordre_des_runs[i];
+            ordre.push_back({n.execution.get(), n.tuee});
+            if (i == 0 || n.forcee || n.sur_silence) continue;
+            const Vivante& avant = *ordre_des_runs[i - 1];
+            EXPECT_TRUE(avant.fin >= 0 && avant.fin < n.debut)
+                << n.execution->nom() << " a pris la compagnie à " << avant.execution->nom() << ", qui tournait encore";
+        }
         if (!ordre.empty()) tour_a_tour(ordre);
         for (const Vivante& v : toutes) {
             if (v.consultee) {

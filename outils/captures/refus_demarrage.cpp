@@ -1,0 +1,83 @@
+// Captures of the boxes that stop the start on the data file in place: a
+// damaged file, with its way to a backup, beside the files the system keeps
+// closed (a write to complete on a medium that refuses writing, a base kept
+// in write-ahead logging there, a file this user may not read, a disk that does not answer, a journal
+// beside a file with another name), which are
+// whole and never sent to a backup.
+
+#include "boites.h"
+#include "commun.h"
+
+#include "app/demarrage/verifications.h"
+
+#include "moteur/demarrage/demarrage.h"
+#include "moteur/stockage/migrations_moteur.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace md = moteur::demarrage;
+
+// The start's box on `a`, saved as `fichier`, closed by "Fermer".
+bool capturer_refus(const fs::path& fichier, md::Analyse a) {
+    a.schema_max = moteur::migrations_moteur::version_max();
+    app::demarrage::ResultatCoffre coffre;
+    captures::BoitesCapturees boites({fichier}, [](const app::Boite& b) { return b.position(QStringLiteral("Fermer")); });
+    const auto sortie = app::demarrage::refuser_situation(a, coffre);
+    return boites.ok() && sortie && sortie->code == 1;
+}
+
+md::Analyse situation(const char* nom) {
+    md::Analyse a;
+    a.situation = nom;
+    return a;
+}
+
+bool capturer_abimee(const fs::path& dossier) { return capturer_refus(dossier / "abimee.png", situation(md::ABIMEE)); }
+
+bool capturer_inaccessible(const fs::path& dossier) {
+    md::Analyse a = situation(md::INACCESSIBLE);
+    a.ecriture_inachevee = true;
+    a.panne = moteur::PanneDisque::lecture_seule;
+    return capturer_refus(dossier / "inaccessible_ecriture_inachevee.png", a);
+}
+
+// A base another tool keeps in write-ahead logging, its log still holding
+// writes, on a medium that refuses writing.
+bool capturer_anticipe(const fs::path& dossier) {
+    md::Analyse a = situation(md::INACCESSIBLE);
+    a.journal_anticipe = true;
+    a.ecriture_inachevee = true;
+    a.panne = moteur::PanneDisque::lecture_seule;
+    return capturer_refus(dossier / "inaccessible_journal_anticipe.png", a);
+}
+
+bool capturer_illisible(const fs::path& dossier) {
+    md::Analyse a = situation(md::INACCESSIBLE);
+    a.panne = moteur::PanneDisque::acces_refuse;
+    return capturer_refus(dossier / "inaccessible_illisible.png", a);
+}
+
+bool capturer_defaillant(const fs::path& dossier) {
+    md::Analyse a = situation(md::INACCESSIBLE);
+    a.panne = moteur::PanneDisque::defaillant;
+    return capturer_refus(dossier / "inaccessible_disque_defaillant.png", a);
+}
+
+bool capturer_autre_nom(const fs::path& dossier) {
+    md::Analyse a = situation(md::INACCESSIBLE);
+    a.ecriture_inachevee = true;
+    a.autre_nom = true;
+    return capturer_refus(dossier / "inaccessible_autre_nom.png", a);
+}
+
+const captures::Inscription abimee{{"demarrage_abimee", captures::Compagnie::neuve, capturer_abimee}};
+const captures::Inscription inaccessible{{"demarrage_inaccessible", captures::Compagnie::neuve, capturer_inaccessible}};
+const captures::Inscription anticipe{
+    {"demarrage_inaccessible_anticipe", captures::Compagnie::neuve, capturer_anticipe}};
+const captures::Inscription illisible{{"demarrage_inaccessible_illisible", captures::Compagnie::neuve, capturer_illisible}};
+const captures::Inscription defaillant{
+    {"demarrage_inaccessible_defaillant", captures::Compagnie::neuve, capturer_defaillant}};
+const captures::Inscription autre_nom{{"demarrage_inaccessible_autre_nom", captures::Compagnie::neuve, capturer_autre_nom}};
+
+}  // namespace
