@@ -55,13 +55,13 @@ protected:
             fautes << test::noms::fautes(fenetre, ou);
             // A form that scrolls sideways hides the end of its rows.
             fautes << test::entiere::defilent_de_cote(fenetre, ou);
-            for (const test::textes::Coupure& c : test::textes::coupures(fenetre)) {
-                // A path is the user's own value, as long as the folder's: this
-                // test's temporary folder is far longer than a user's.
-                if (c.texte.contains(QString::fromStdString(racine().string()))) continue;
-                fautes << ou + QStringLiteral(" · ") + c.ou + QStringLiteral(" « ") + c.texte + QStringLiteral(" » coupé : ") +
-                              c.cause;
-            }
+            std::vector<test::textes::Coupure> coupees = test::textes::coupures(fenetre);
+            // A path is the user's own value, as long as the folder's: this
+            // test's temporary folder is far longer than a user's.
+            std::erase_if(coupees, [&](const test::textes::Coupure& c) {
+                return c.texte.contains(QString::fromStdString(racine().string()));
+            });
+            fautes << test::textes::lignes(coupees, ou);
             return true;
         });
         EXPECT_TRUE(ok) << "une fenêtre ne s'est pas ouverte";

@@ -9,8 +9,9 @@
 // Each window that shows a refusal inside itself is driven into it by the
 // keys and looked at again. The suite runs
 // this walk on a 1280 × 800 screen at 10 and 15 points, and at density 2
-// (CMakeLists.txt). The totals of every window are whole in sight, and the
-// main window's lists keep room for a useful number of rows (support/en_vue.h).
+// (CMakeLists.txt). The totals of every window are whole in sight, the
+// main window's lists keep room for a useful number of rows (support/en_vue.h),
+// and every empty field shows its placeholder whole (support/textes_entiers.h).
 
 #include "support/clavier.h"
 #include "support/demandes_scriptees.h"
@@ -21,6 +22,7 @@
 #include "support/listes_parcourues.h"
 #include "support/placer.h"
 #include "support/refus_tapes.h"
+#include "support/textes_entiers.h"
 
 #include "app/annee/ceremonie.h"
 #include "app/annee/registre.h"
@@ -169,6 +171,8 @@ protected:
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
         fautes << test::en_vue::totaux_coupes(fenetre, ou);
+        // What an empty field says it waits for, whole at every size the walk tries.
+        fautes << test::textes::lignes(test::textes::indications_coupees(fenetre), ou);
         if (qobject_cast<const QMainWindow*>(&fenetre) != nullptr)
             fautes << test::en_vue::listes_trop_courtes(fenetre, ou, rangees_en_vue(fenetre));
         if (essayer_les_listes) {

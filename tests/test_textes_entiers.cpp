@@ -10,6 +10,7 @@
 #include "support/textes_entiers.h"
 #include "support/theme.h"
 
+#include "app/commun/clavier.h"
 #include "app/commun/largeur_ligne.h"
 #include "app/commun/logo_outils.h"
 #include "app/commun/langue.h"
@@ -41,6 +42,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -405,6 +407,84 @@ TEST_F(TextesEntiers, LaVerificationVoitChaqueSorteDeCoupureAvecOuSansLeTheme) {
                 }
             }
         }
+    }
+}
+
+// The walk's look at empty fields alone: each placeholder cut is seen, and
+// nothing else, so a cut it reports is always a hint.
+TEST_F(TextesEntiers, LesIndicationsSeulesVoientChaqueIndicationCoupee) {
+    for (const Sorte& sorte : SORTES) {
+        const bool indication = QByteArray(sorte.nom).startsWith("indication");
+        for (const bool entier : {true, false}) {
+            SCOPED_TRACE(std::string(sorte.nom) + (entier ? " entier" : " coupé"));
+            QWidget fenetre;
+            fenetre.resize(1000, 300);
+            fenetre.show();
+            sorte.faire(fenetre, entier);
+            laisser_placer();
+            const std::vector<textes::Coupure> coupees = textes::indications_coupees(fenetre);
+            EXPECT_EQ(coupees.empty(), entier || !indication) << textes::decrire(coupees);
+        }
+    }
+}
+
+// An empty text of several lines, as every window makes them, at a width
+// where its placeholder takes several lines, in a window shorter than that:
+// the field holds its placeholder whole; a least height of the window's own
+// stays, a most height too low grows to the placeholder.
+template <class Champ>
+void indication_tenue_a(int largeur, int moindre, int plafond) {
+    SCOPED_TRACE(std::string(Champ::staticMetaObject.className()) + " à " + std::to_string(largeur) + " px, moindre " +
+                 std::to_string(moindre) + ", plafond " + std::to_string(plafond));
+    QWidget fenetre;
+    auto* colonne = new QVBoxLayout(&fenetre);
+    auto* champ = app::clavier::multiligne(new Champ(&fenetre));
+    champ->setPlaceholderText(LONG + QStringLiteral(" ") + LONG);
+    champ->setMinimumHeight(moindre);
+    champ->setMaximumHeight(plafond);
+    colonne->addWidget(champ);
+    colonne->addStretch(1);
+    fenetre.resize(largeur, 30);
+    fenetre.show();
+    laisser_placer();
+    const std::vector<textes::Coupure> coupees = textes::indications_coupees(fenetre);
+    EXPECT_TRUE(coupees.empty()) << textes::decrire(coupees);
+    EXPECT_GE(champ->height(), moindre);
+    // Typed into, then emptied: the same.
+    champ->setPlainText(QStringLiteral("Livré à l'arrière"));
+    laisser_placer();
+    champ->clear();
+    laisser_placer();
+    EXPECT_TRUE(textes::indications_coupees(fenetre).empty());
+}
+
+TEST_F(TextesEntiers, UnTexteVideMontreSonIndicationEntiereAChaqueLargeur) {
+    for (const int largeur : {140, 260, 520}) {
+        for (const auto& [moindre, plafond] : {std::pair{0, QWIDGETSIZE_MAX}, std::pair{90, QWIDGETSIZE_MAX}, std::pair{0, 40}}) {
+            indication_tenue_a<QTextEdit>(largeur, moindre, plafond);
+            indication_tenue_a<QPlainTextEdit>(largeur, moindre, plafond);
+        }
+    }
+}
+
+// A line too narrow for its placeholder shows its short form whole, the
+// whole one in its tooltip; wide again, the whole one and no tooltip.
+TEST_F(TextesEntiers, UneLigneTropEtroitePrendLIndicationCourte) {
+    QWidget fenetre;
+    auto* ligne = new QLineEdit(&fenetre);
+    ligne->setPlaceholderText(LONG);
+    const QString courte = QStringLiteral("ex. 2026-004");
+    app::largeur_ligne::indication_au_besoin(ligne, courte);
+    fenetre.show();
+    const int entiere = app::largeur_ligne::pour_texte(*ligne, LONG);
+    for (const int largeur : {entiere, entiere - 4, app::largeur_ligne::pour_texte(*ligne, courte), entiere + 40}) {
+        SCOPED_TRACE(largeur);
+        ligne->resize(largeur, ligne->sizeHint().height());
+        laisser_placer();
+        const bool tient = largeur >= entiere - 1;
+        EXPECT_EQ(ligne->placeholderText(), tient ? LONG : courte);
+        EXPECT_EQ(ligne->toolTip(), tient ? QString() : LONG);
+        EXPECT_TRUE(textes::coupures(fenetre).empty()) << textes::decrire(textes::coupures(fenetre));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/ecran.h"
 #include "app/commun/filet.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/commun/style.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/securite/coffre.h"
@@ -103,6 +104,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     dossier_sv2 = new QLineEdit;
     dossier_sv2->setObjectName("dossier_sv2");
     dossier_sv2->setPlaceholderText(tr("branchez une clé USB et cliquez Parcourir — fortement recommandé"));
+    largeur_ligne::indication_au_besoin(dossier_sv2, tr("une clé USB — fortement recommandé"));
     auto* parcourir2 = new QPushButton(tr("Parcourir…"));
     connect(parcourir2, &QPushButton::clicked, this, garde([this] { _choisir_dossier_sv2(); }));
     parcourir2->setAccessibleName(tr("Parcourir — 2e endroit"));

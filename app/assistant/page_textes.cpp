@@ -4,6 +4,8 @@
 
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
+#include "app/commun/largeur_ligne.h"
+#include "app/commun/style.h"
 #include "moteur/fiches/listes.h"
 
 #include <QComboBox>
@@ -63,12 +65,13 @@ void AssistantConfiguration::_p_textes() {
     instructions->setObjectName("instructions");
     instructions->setPlaceholderText(
         tr("ex. Virement Interac : paiements@exemple.ca (question : le nom de votre chien)"));
+    largeur_ligne::indication_au_besoin(instructions, tr("ex. Virement Interac : paiements@exemple.ca"));
 
     pied = clavier::multiligne(new QTextEdit);
     pied->setObjectName("pied");
     pied->setAcceptRichText(false);
     pied->setPlainText("Merci de votre confiance!");
-    pied->setMaximumHeight(70);
+    pied->setMaximumHeight(style::a_l_echelle(70));
 
     formulaire->addRow(tr("Langue par défaut"), langue);
     formulaire->addRow(tr("Conditions de paiement"), conditions);

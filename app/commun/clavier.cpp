@@ -1,6 +1,7 @@
 #include "clavier.h"
 
 #include "demandes.h"
+#include "indication_longue.h"
 #include "roles.h"
 
 #include <QAbstractItemView>
@@ -367,11 +368,13 @@ void installer() {
 
 QTextEdit* multiligne(QTextEdit* texte) {
     texte->setTabChangesFocus(true);
+    indication_longue::tenir(texte);
     return texte;
 }
 
 QPlainTextEdit* multiligne(QPlainTextEdit* texte) {
     texte->setTabChangesFocus(true);
+    indication_longue::tenir(texte);
     return texte;
 }
 

@@ -24,7 +24,8 @@ namespace app::clavier {
 void installer();
 
 // A text of several lines takes no tab: Tab and Shift+Tab go on to the
-// next or previous field, as from any other field.
+// next or previous field, as from any other field. Empty, it shows its
+// placeholder whole (indication_longue.h).
 QTextEdit* multiligne(QTextEdit* texte);
 QPlainTextEdit* multiligne(QPlainTextEdit* texte);
 

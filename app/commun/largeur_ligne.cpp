@@ -1,6 +1,7 @@
 #include "largeur_ligne.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
@@ -108,6 +109,44 @@ int place_du_champ(const QWidget& champ, QSize taille, bool en_liste) {
 void tenir_indication(QLineEdit* ligne) {
     ligne->setMinimumWidth(std::max(ligne->minimumWidth(), pour_texte(*ligne, ligne->placeholderText())));
 }
+
+namespace {
+
+// Follows the line's width and font: the whole placeholder where it fits,
+// else the short one.
+class IndicationAuBesoin : public QObject {
+public:
+    IndicationAuBesoin(QLineEdit* ligne, QString courte)
+        : QObject(ligne), ligne_(ligne), entiere_(ligne->placeholderText()), courte_(std::move(courte)),
+          bulle_(ligne->toolTip()) {
+        ligne->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* ev) override {
+        const QEvent::Type sorte = ev->type();
+        if (sorte == QEvent::Resize || sorte == QEvent::FontChange || sorte == QEvent::StyleChange) choisir();
+        return false;
+    }
+
+private:
+    void choisir() {
+        // The placeholder takes no cursor after it.
+        const bool tient = pour_texte(*ligne_, entiere_) - CURSEUR <= ligne_->width();
+        const QString voulue = tient ? entiere_ : courte_;
+        if (ligne_->placeholderText() == voulue) return;
+        ligne_->setPlaceholderText(voulue);
+        ligne_->setToolTip(tient ? bulle_ : entiere_);
+    }
+
+    QLineEdit* ligne_;
+    const QString entiere_;
+    const QString courte_;
+    const QString bulle_;
+};
+
+}  // namespace
+
+void indication_au_besoin(QLineEdit* ligne, const QString& courte) { new IndicationAuBesoin(ligne, courte); }
 
 void tenir_un_montant(QLineEdit* ligne) {
     const int largeur = pour_texte(*ligne, QStringLiteral("9999999.99"));

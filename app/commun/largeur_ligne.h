@@ -37,6 +37,12 @@ int place_du_champ(const QWidget& champ, QSize taille, bool en_liste);
 // placeholder is set.
 void tenir_indication(QLineEdit* ligne);
 
+// Where `ligne` is narrower than its placeholder needs (a small screen, a
+// larger text), `courte` shows in its place, whole, and the placeholder
+// itself in the tooltip: the line never ends its hint in "…". Call it once
+// the placeholder is set.
+void indication_au_besoin(QLineEdit* ligne, const QString& courte);
+
 // A field of money as wide as the largest amount it takes needs, at the
 // text's size: a fixed width in pixels cuts it once the text grows.
 void tenir_un_montant(QLineEdit* ligne);

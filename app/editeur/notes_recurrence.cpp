@@ -78,7 +78,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_client = clavier::multiligne(new QTextEdit(zone_notes));
     note_client->setObjectName(QStringLiteral("note_client"));
     note_client->setAcceptRichText(false);
-    note_client->setMaximumHeight(56);
+    note_client->setMaximumHeight(style::a_l_echelle(56));
     note_client->setAccessibleName(tr("Note au client, imprimée sur le document"));
     note_client->setPlaceholderText(
         tr("Note imprimée sur la %1 — ex. « Merci de votre confiance! » (figée à l'émission)")
@@ -86,7 +86,7 @@ void EditeurFacture::_construire_notes(QVBoxLayout* lay) {
     note_interne = clavier::multiligne(new QTextEdit(zone_notes));
     note_interne->setObjectName(QStringLiteral("note_interne"));
     note_interne->setAcceptRichText(false);
-    note_interne->setMaximumHeight(56);
+    note_interne->setMaximumHeight(style::a_l_echelle(56));
     note_interne->setAccessibleName(tr("Note interne, jamais vue par le client"));
     note_interne->setPlaceholderText(
         tr("Note interne — jamais visible au client (modifiable même après l'émission)"));

@@ -11,6 +11,7 @@
 #include "app/commun/gestion.h"
 #include "app/commun/montant_texte.h"
 #include "app/commun/rangee_souple.h"
+#include "app/commun/style.h"
 #include "app/commun/widgets_liste.h"
 
 #include "moteur/commun/nombres_qc.h"
@@ -63,7 +64,7 @@ void DialogueArticle::construire(QFormLayout* form) {
     libelle_ = nomme(new QLineEdit(this), "libelle");
     description_ = nomme(clavier::multiligne(new QTextEdit(this)), "description");
     description_->setAcceptRichText(false);
-    description_->setMaximumHeight(70);
+    description_->setMaximumHeight(style::a_l_echelle(70));
     type_art_ = nomme(new QComboBox(this), "type_art");
     type_art_->addItem(tr("Service"), QStringLiteral("service"));
     type_art_->addItem(tr("Bien"), QStringLiteral("bien"));

@@ -274,7 +274,7 @@ void DialogueClient::construire_notes(QFormLayout* form) {
     note = clavier::multiligne(new QTextEdit(this));
     note->setObjectName(QStringLiteral("note"));
     note->setAcceptRichText(false);
-    note->setMaximumHeight(56);
+    note->setMaximumHeight(style::a_l_echelle(56));
     note->setStyleSheet(QStringLiteral("QTextEdit{background:#FFFBEB}"));
     note->setPlaceholderText(tr("Notes internes — jamais sur la facture. Ex. : fermé de midi à 13 h; toujours "
                                 "utiliser Purolator; la comptable est là le lundi."));

@@ -12,6 +12,7 @@
 #include "app/commun/decompte.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/largeur_ligne.h"
 #include "app/commun/pluriel.h"
 #include "app/commun/style.h"
 
@@ -128,6 +129,7 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     dossier2 = new QLineEdit(QString::fromStdString(r.dossier2));
     dossier2->setObjectName(QStringLiteral("dossier2"));
     dossier2->setPlaceholderText(tr("Obligatoire en pratique — clé USB, disque externe, autre poste ou nuage"));
+    largeur_ligne::indication_au_besoin(dossier2, tr("clé USB, disque externe ou nuage"));
     auto* parcourir2 = new QPushButton(tr("Parcour&ir…"));
     parcourir2->setObjectName(QStringLiteral("b_parcourir2"));
     parcourir2->setAccessibleName(tr("Parcourir — 2e endroit"));

@@ -2,7 +2,8 @@
 // exemption (and with it unticked), its notes journal, its delivery addresses and its recurring
 // model; and of its new delivery address dialog; then a client in Ontario,
 // the taxes that do not apply to it ticked; then new cards whose address is
-// in Paris (outside Canada) and whose address names no province (asked).
+// in Paris (outside Canada) and whose address names no province (asked),
+// and a new card as it opens.
 
 #include "commun.h"
 
@@ -88,6 +89,16 @@ bool capturer_fiche_client(const fs::path& dossier) {
         conn.valeur("SELECT id FROM client WHERE adresse LIKE '% ON %' ORDER BY id LIMIT 1").entier();
     app::fiches::DialogueClient fiche_ontario(conn, ontario);
     ok = captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", taille_carte(fiche_ontario)) && ok;
+    // A new card as it opens, nothing typed: each field's hint whole.
+    {
+        app::fiches::DialogueClient nouvelle(conn);
+        ok = captures::enregistrer(nouvelle, dossier / "fiche_client_nouvelle.png", taille_carte(nouvelle)) && ok;
+        // Its lower half, the notes in it, wherever a bigger text puts them.
+        if (auto* defilement = nouvelle.findChild<QScrollArea*>()) {
+            defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
+        }
+        ok = captures::enregistrer(nouvelle, dossier / "fiche_client_nouvelle_bas.png", taille_carte(nouvelle)) && ok;
+    }
     // New cards: an address in France, and one that names no province.
     for (const auto& [adresse, nom] : {std::pair{"8 rue de Rivoli, 75001 Paris, France", "fiche_client_paris.png"},
                                        std::pair{"12 rue Principale", "fiche_client_province_a_choisir.png"}}) {

@@ -216,6 +216,13 @@ void cellules(const QTableView& v, Releve& r) {
     }
 }
 
+// Only the hints of the fields still empty, as a new record shows them.
+void verifier_indications(const QWidget& w, Releve& r) {
+    if (const auto* l = qobject_cast<const QLineEdit*>(&w); l != nullptr && l->text().isEmpty()) ligne(*l, r);
+    if (const auto* e = qobject_cast<const QTextEdit*>(&w)) texte_long(*e, r);
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(&w)) texte_long(*e, r);
+}
+
 void verifier(const QWidget& w, Releve& r) {
     if (const auto* l = qobject_cast<const QLabel*>(&w)) libelle(*l, r);
     if (const auto* b = qobject_cast<const QAbstractButton*>(&w)) bouton(*b, r);
@@ -227,15 +234,28 @@ void verifier(const QWidget& w, Releve& r) {
     if (const auto* v = qobject_cast<const QTableView*>(&w)) cellules(*v, r);
 }
 
-}  // namespace
-
-std::vector<Coupure> coupures(const QWidget& racine) {
+// `regle` on every visible widget under `racine`, itself included.
+std::vector<Coupure> parcourir(const QWidget& racine, void (*regle)(const QWidget&, Releve&)) {
     Releve r;
-    if (racine.isVisible()) verifier(racine, r);
+    if (racine.isVisible()) regle(racine, r);
     for (const QWidget* w : racine.findChildren<QWidget*>()) {
-        if (w->isVisible()) verifier(*w, r);
+        if (w->isVisible()) regle(*w, r);
     }
     return r.liste_;
+}
+
+}  // namespace
+
+std::vector<Coupure> coupures(const QWidget& racine) { return parcourir(racine, verifier); }
+
+std::vector<Coupure> indications_coupees(const QWidget& racine) { return parcourir(racine, verifier_indications); }
+
+QStringList lignes(const std::vector<Coupure>& liste, const QString& ou) {
+    QStringList lignes;
+    for (const Coupure& c : liste) {
+        lignes << ou + QStringLiteral(" · ") + c.ou + QStringLiteral(" « ") + c.texte + QStringLiteral(" » coupé : ") + c.cause;
+    }
+    return lignes;
 }
 
 std::string decrire(const std::vector<Coupure>& liste) {

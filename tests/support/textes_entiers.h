@@ -6,6 +6,7 @@
 // the system gives the program's font family.
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -37,7 +38,15 @@ struct Coupure {
 // - a table cell whose text needs more than its column's width.
 std::vector<Coupure> coupures(const QWidget& racine);
 
+// The placeholders alone, of the fields still empty under `racine` (lines
+// and multi-line texts), that do not show whole: the hint a new record
+// gives before anything is typed, at whatever size its window has.
+std::vector<Coupure> indications_coupees(const QWidget& racine);
+
 // The cuts, one per line, for a test's message; empty when there is none.
 std::string decrire(const std::vector<Coupure>& coupures);
+
+// The cuts as a window's faults, each line beginning with `ou`.
+QStringList lignes(const std::vector<Coupure>& coupures, const QString& ou);
 
 }  // namespace test::textes
