@@ -99,8 +99,8 @@ TEST_F(ImportFichiers, EncodagesDesFichiersTexte) {
             continue;
         }
         // "Lévis" alone names no province: the client's is to choose.
-        EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées.\n1 fiche sans province (son adresse n'en "
-                                                      "nomme aucune) : Béland. Choisissez-la sur sa fiche avant de "
+        EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées.\n1 fiche sans province (le fichier ne "
+                                                      "la disait pas) : Béland. Choisissez-la sur sa fiche avant de "
                                                       "lui facturer."));
         EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom='Béland' AND adresse='Lévis'"), 1);
         EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom='Côté' AND adresse='Québec'"), 1);

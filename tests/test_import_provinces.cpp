@@ -134,13 +134,13 @@ TEST_F(ImportProvinces, ChaqueAdresseDitOuEstSonClient) {
               "   • « Adresse » → Adresse\n\n"
               "Province lue dans le fichier : 1 client au Québec, 1 en Ontario, 1 en Nouvelle-Écosse et 2 hors du "
               "Canada.\n"
-              "1 client dont l'adresse ne nomme aucune province : Roy.\n"
+              "1 client dont le fichier ne dit pas la province : Roy.\n"
               "« Importer » laisse sa province à choisir sur sa fiche; « Importer et le mettre au Québec » lui donne "
               "celle de l'entreprise.\n\n"
               "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
     EXPECT_EQ(boutons(boites[0]), (QStringList{"Importer", "Importer et le mettre au Québec", "Annuler"}));
     EXPECT_EQ(boites[1].texte.toStdString(),
-              "6 fiches importées.\n1 fiche sans province (son adresse n'en nomme aucune) : Roy. Choisissez-la sur sa "
+              "6 fiches importées.\n1 fiche sans province (le fichier ne la disait pas) : Roy. Choisissez-la sur sa "
               "fiche avant de lui facturer.");
     const std::map<std::string, Situation> attendu{
         {"Tremblay", {"QC", hors_de("QC")}}, {"Smith", {"ON", hors_de("ON")}}, {"MacDonald", {"NS", hors_de("NS")}},

@@ -314,7 +314,7 @@ TEST_F(TaxesProvince, UnImportMetChaqueClientDansSaProvince) {
         ASSERT_EQ(d.boites().size(), 2u);
         EXPECT_NE(d.boite_no(0).texte.indexOf(
                       QStringLiteral("Province lue dans le fichier : 1 client au Québec, 1 en Ontario et 1 hors du Canada.\n"
-                                     "1 client dont l'adresse ne nomme aucune province : Paquet") +
+                                     "1 client dont le fichier ne dit pas la province : Paquet") +
                       QString::fromStdString(s) + QStringLiteral(".")),
                   -1)
             << d.boite_no(0).texte.toStdString();

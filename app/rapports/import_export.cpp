@@ -108,8 +108,8 @@ QString texte_provinces_import(const std::vector<moteur::echange::ProvinceLue>& 
     const auto n = static_cast<qint64>(sans.size());
     const QString dans = q(province_de(entreprise).dans);
     if (!texte.isEmpty()) texte += QLatin1Char('\n');
-    texte += selon(n, tr("%1 client dont l'adresse ne nomme aucune province : %2."),
-                   tr("%1 clients dont l'adresse ne nomme aucune province : %2."))
+    texte += selon(n, tr("%1 client dont le fichier ne dit pas la province : %2."),
+                   tr("%1 clients dont le fichier ne dit pas la province : %2."))
                  .arg(n)
                  .arg(joindre_debut(sans, 8, QStringLiteral(", ")));
     texte += QLatin1Char('\n') +
@@ -140,9 +140,9 @@ QString texte_rapport_import(std::int64_t importes, const std::vector<std::strin
     if (!sans_province.empty()) {
         const auto nb = n(sans_province.size());
         detail += QStringLiteral("\n") +
-                  selon(nb, tr("%1 fiche sans province (son adresse n'en nomme aucune) : %2. Choisissez-la sur sa "
+                  selon(nb, tr("%1 fiche sans province (le fichier ne la disait pas) : %2. Choisissez-la sur sa "
                                "fiche avant de lui facturer."),
-                        tr("%1 fiches sans province (leur adresse n'en nomme aucune) : %2. Choisissez-la sur leur "
+                        tr("%1 fiches sans province (le fichier ne la disait pas) : %2. Choisissez-la sur leur "
                            "fiche avant de leur facturer."))
                       .arg(nb)
                       .arg(joindre_debut(sans_province, 8, QStringLiteral(", ")));
