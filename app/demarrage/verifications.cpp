@@ -277,9 +277,9 @@ Choix dire_occupee() {
     b.icone = QMessageBox::Information;
     b.titre = tr_("Zelo — vos données sont occupées");
     b.texte = tr_("Un autre programme écrit dans vos données en ce moment — une autre fenêtre de Zelo, peut-être sur "
-                  "un autre ordinateur — et son écriture dure plus longtemps que Zelo ne peut attendre pour les lire."
+                  "un autre ordinateur — et son écriture dure plus longtemps que Zelo ne peut attendre."
                   "\n\n"
-                  "Le fichier n'est pas abîmé, et rien n'y a été touché.\n\n"
+                  "Le fichier est intact, et rien n'y a été touché.\n\n"
                   "Réessayez dans un moment : une écriture dure d'habitude quelques secondes, une mise à jour des "
                   "données quelques minutes.");
     b.boutons = {BoutonBoite::propre(tr_("Réessayer"), QMessageBox::AcceptRole),
@@ -386,6 +386,8 @@ std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatC
     }
     return std::nullopt;
 }
+
+bool reessayer_donnees_occupees() { return dire_occupee() == Choix::reessayer; }
 
 bool reprendre_apres_echec() {
     for (;;) {
