@@ -79,6 +79,7 @@
 #include <QWizard>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -111,6 +112,36 @@ protected:
                     QStringLiteral(" » ") + w->property("text").toString().left(60);
         return false;
     }
+};
+
+// The state (maximised or not) each window had as it showed: one that takes
+// another later, unasked (a size given on a timer), showed first at a size
+// it then leaves, as the user watches.
+class EtatsALaMontree : public QObject {
+public:
+    EtatsALaMontree() { qApp->installEventFilter(this); }
+    ~EtatsALaMontree() override { qApp->removeEventFilter(this); }
+    EtatsALaMontree(const EtatsALaMontree&) = delete;
+    EtatsALaMontree& operator=(const EtatsALaMontree&) = delete;
+
+    QStringList fautes(const QWidget& fenetre, const QString& ou) const {
+        const auto e = etats_.find(&fenetre);
+        if (e == etats_.end() || e->second == fenetre.windowState()) return {};
+        return {ou + QStringLiteral(" · s'est montrée dans un état (%1) puis en a pris un autre (%2)")
+                         .arg(int(e->second)).arg(int(fenetre.windowState()))};
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* ev) override {
+        if (ev->type() == QEvent::Show && !ev->spontaneous() && objet->isWidgetType()) {
+            const auto* w = static_cast<const QWidget*>(objet);
+            if (w->isWindow()) etats_[w] = w->windowState();
+        }
+        return false;
+    }
+
+private:
+    std::map<const QObject*, Qt::WindowStates> etats_;
 };
 
 // The rows a list of the main window keeps room for: eight, and four on a
@@ -168,6 +199,7 @@ protected:
     }
 
     void regarder(const QWidget& fenetre, const QString& ou) {
+        fautes << etats.fautes(fenetre, ou);
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
         fautes << test::en_vue::totaux_coupes(fenetre, ou);
@@ -202,6 +234,7 @@ protected:
     }
 
     QStringList fautes;
+    EtatsALaMontree etats;
     // Whether each look also tries every list's rows and titles.
     bool essayer_les_listes = false;
     QRandomGenerator hasard{20261217};

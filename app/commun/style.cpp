@@ -297,17 +297,27 @@ bool restaurer(QWidget* fen, const moteur::Json& valeur) {
     return fen->restoreGeometry(QByteArray::fromHex(texte.toLatin1()));
 }
 
+// The size remembered under `cle`, given back; false when there is none to use.
+bool restaurer_retenue(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle) {
+    try {
+        return restaurer(fen, moteur::config::lire(conn, cle_geometrie(cle)));
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void ouvrir_grand(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle) {
-    try {
-        if (restaurer(fen, moteur::config::lire(conn, cle_geometrie(cle)))) return;
-    } catch (...) {
-    }
+    if (restaurer_retenue(fen, conn, cle)) return;
     try {
         fen->showMaximized();
     } catch (...) {
     }
+}
+
+void preparer_grand(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle) {
+    if (!restaurer_retenue(fen, conn, cle)) fen->setWindowState(fen->windowState() | Qt::WindowMaximized);
 }
 
 void retenir_taille(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle) {

@@ -100,6 +100,10 @@ QString bulle_brute(const QString& texte);
 // Opens a window at the size it had when last closed, maximised the first
 // time or when that memory cannot be used. Never raises.
 void ouvrir_grand(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle);
+// The same for a dialog not yet shown, which its caller shows: it takes that
+// size, or the maximised state, now, so it opens that way at once rather than
+// showing first at another size. Never raises.
+void preparer_grand(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle);
 // Remembers the window's size under geometrie_<cle> (null when maximised) and
 // commits the connection. Never raises.
 void retenir_taille(QWidget* fen, moteur::bd::Connexion& conn, const QString& cle);

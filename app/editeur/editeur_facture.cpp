@@ -24,7 +24,6 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,7 +40,6 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     : QDialog(parent), conn(conn_) {
     setObjectName(QStringLiteral("EditeurFacture"));
     style::agrandissable(this);
-    QTimer::singleShot(0, this, [this] { style::ouvrir_grand(this, conn, CLE_FENETRE); });
     if (id && *id != 0) facture_id = id;
     type_doc = type;
     if (facture_id) {
@@ -107,6 +105,8 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _prendre_instantane();
     // Typing starts with the client.
     clavier::commencer_au_premier_champ(this);
+    // Built whole: it opens at its remembered size, or maximised.
+    style::preparer_grand(this, conn, CLE_FENETRE);
 }
 
 EditeurFacture::~EditeurFacture() = default;

@@ -34,7 +34,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,7 +84,6 @@ int index_onglet(const QString& onglet) {
 DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWidget* parent, const QString& onglet)
     : QDialog(parent), source_(source) {
     style::agrandissable(this);
-    QTimer::singleShot(0, this, [this] { style::ouvrir_grand(this, conn(), QStringLiteral("parametres")); });
     setWindowTitle(tr("Paramètres"));
     resize(720, 640);
     auto* lay = new QVBoxLayout(this);
@@ -135,6 +133,8 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // Return in a field never presses a button ("+ Ajouter…", a page's save).
     gestion::sans_bouton_par_defaut(this);
     clavier::commencer_au_premier_champ(onglets->currentWidget());
+    // Built whole: it opens at its remembered size, or maximised.
+    style::preparer_grand(this, conn(), QStringLiteral("parametres"));
 }
 
 moteur::bd::Connexion& DialogueParametres::conn() { return source_.courante(); }

@@ -21,7 +21,8 @@ constexpr int HAUTEUR = 800;
 // The settings dialog as on a modest screen, tall enough for its long pages.
 constexpr QSize TAILLE_PARAMETRES(1024, 980);
 
-// Lets the window lay itself out and paint.
+// Lets the window lay itself out and paint; when a test looks instead of
+// saving, until every event its showing gave rise to is handled.
 void laisser_peindre();
 
 // Shows `fenetre` at `taille`, lets it paint and saves it to `fichier`.

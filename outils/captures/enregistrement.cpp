@@ -6,6 +6,7 @@
 #include "moteur/demarrage/demo.h"
 #include "moteur/stockage/chemins.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -35,14 +36,38 @@ bool choisie(const Capture& capture, const std::vector<std::string>& filtres) {
            });
 }
 
+// Rounds of events past which a window that still has some is not laid out
+// but busy for ever (a call that keeps putting itself off).
+constexpr int TOURS_AU_PLUS = 1000;
+
+// A look needs the layout done, not the pixels on screen: each event the
+// window's showing and sizing gave rise to (a layout asked again, the size
+// the platform answers, a call put off until then, and what these give rise
+// to in turn) handled, until a round finds none left. However long the
+// machine takes over each, the window is looked at once it has settled.
+bool laisser_se_poser() {
+    QAbstractEventDispatcher* evenements = QAbstractEventDispatcher::instance();
+    for (int tour = 0; tour < TOURS_AU_PLUS; ++tour) {
+        if (!evenements->processEvents(QEventLoop::AllEvents)) return true;
+    }
+    return false;
+}
+
+// Settled already, once painting was waited for, unless its events follow
+// one another without end: that capture fails.
+bool posee(const fs::path& fichier) {
+    if (laisser_se_poser()) return true;
+    std::cerr << "ÉCHEC " << fichier.string() << " : la fenêtre ne se pose pas\n";
+    return false;
+}
+
 }  // namespace
 
 void regarder_avec(Regard regard) { regard_courant() = std::move(regard); }
 
 void laisser_peindre() {
     if (regard_courant()) {
-        // A look needs the layout done, not the pixels on screen.
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        laisser_se_poser();
         return;
     }
     QElapsedTimer t;
@@ -57,7 +82,7 @@ bool enregistrer(QWidget& fenetre, const fs::path& fichier, QSize taille) {
     fenetre.showNormal();
     fenetre.resize(taille);
     laisser_peindre();
-    if (regard_courant()) return regard_courant()(fenetre, fichier);
+    if (regard_courant()) return posee(fichier) && regard_courant()(fenetre, fichier);
     const bool ok = fenetre.grab().save(QString::fromStdString(fichier.string()), "PNG");
     std::cout << (ok ? "" : "ÉCHEC ") << fichier.string() << '\n';
     return ok;
@@ -76,6 +101,7 @@ bool pages_en_png(const fs::path& pdf, const fs::path& prefixe) {
 bool enregistrer_ecran(const fs::path& fichier) {
     laisser_peindre();
     if (regard_courant()) {
+        if (!posee(fichier)) return false;
         bool ok = true;
         for (QWidget* fenetre : QApplication::topLevelWidgets()) {
             if (fenetre->isVisible()) ok = regard_courant()(*fenetre, fichier) && ok;
