@@ -90,15 +90,19 @@ using test::laisser_placer;
 // A recovery key as the vault makes them: eight groups of four.
 const QString CLE_SECOURS = QStringLiteral("ABCD-EFGH-IJKL-MNOP-QRST-UVWX-YZ23-4567");
 
+// Sees every event of the program while it lives.
+class FiltreDuProgramme : public QObject {
+public:
+    FiltreDuProgramme() { qApp->installEventFilter(this); }
+    ~FiltreDuProgramme() override { qApp->removeEventFilter(this); }
+    FiltreDuProgramme(const FiltreDuProgramme&) = delete;
+    FiltreDuProgramme& operator=(const FiltreDuProgramme&) = delete;
+};
+
 // Says each widget that shows as a window although it is none: a widget
 // shown before it has a parent, or taken out of its layout.
-class FenetresDeTrop : public QObject {
+class FenetresDeTrop : public FiltreDuProgramme {
 public:
-    FenetresDeTrop() { qApp->installEventFilter(this); }
-    ~FenetresDeTrop() override { qApp->removeEventFilter(this); }
-    FenetresDeTrop(const FenetresDeTrop&) = delete;
-    FenetresDeTrop& operator=(const FenetresDeTrop&) = delete;
-
     QStringList vues;
 
 protected:
@@ -117,13 +121,8 @@ protected:
 // The state (maximised or not) each window had as it showed: one that takes
 // another later, unasked (a size given on a timer), showed first at a size
 // it then leaves, as the user watches.
-class EtatsALaMontree : public QObject {
+class EtatsALaMontree : public FiltreDuProgramme {
 public:
-    EtatsALaMontree() { qApp->installEventFilter(this); }
-    ~EtatsALaMontree() override { qApp->removeEventFilter(this); }
-    EtatsALaMontree(const EtatsALaMontree&) = delete;
-    EtatsALaMontree& operator=(const EtatsALaMontree&) = delete;
-
     QStringList fautes(const QWidget& fenetre, const QString& ou) const {
         const auto e = etats_.find(&fenetre);
         if (e == etats_.end() || e->second == fenetre.windowState()) return {};
