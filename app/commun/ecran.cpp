@@ -159,6 +159,31 @@ void tenir_la_boite(QMessageBox& boite) {
     });
 }
 
+// The toolkit reckons a box's height on the width its text would have, then
+// shares the width otherwise where a long word (a path) sets the text's
+// least width: a text can come out a line taller than its room, its last
+// line cut. Such a text asks for the height it needs at the width it has,
+// and the box sizes itself again on it; once it has asked, it asks again
+// for what each later text or width needs, no more.
+void donner_ses_lignes(QMessageBox& boite) {
+    static constexpr char DEMANDEE[] = "_hauteur_demandee";
+    for (QLabel* l : boite.findChildren<QLabel*>()) {
+        if (!l->isVisible() || !l->wordWrap()) continue;
+        const int voulue = l->heightForWidth(l->width());
+        const bool demandee = l->property(DEMANDEE).toBool();
+        if (voulue > l->height() || (demandee && l->minimumHeight() != voulue)) {
+            l->setProperty(DEMANDEE, true);
+            l->setMinimumHeight(voulue);
+        }
+    }
+}
+
+// What the box must hold once it has sized itself.
+void tenir(QMessageBox& boite) {
+    tenir_la_boite(boite);
+    donner_ses_lignes(boite);
+}
+
 constexpr char TITREES[] = "_rangees_titrees";
 
 // A wrapped text (or a row of one) in a form's field, without a title.
@@ -204,10 +229,10 @@ public:
             // Once the box has sized itself as it showed; once it is laid
             // out again after it took another text.
             if (sorte == QEvent::ShowToParent) {
-                tenir_la_boite(*boite);
+                tenir(*boite);
             } else {
                 QTimer::singleShot(0, boite, [b = QPointer<QMessageBox>(boite)] {
-                    if (b && b->isVisible()) tenir_la_boite(*b);
+                    if (b && b->isVisible()) tenir(*b);
                 });
             }
             return false;
