@@ -124,11 +124,12 @@ TEST(Aide, AvisFiscal) {
     QLabel* long_ = aide::avis_fiscal(false, &parent);
     QLabel* court = aide::avis_fiscal(true);
     EXPECT_EQ(long_->parent(), &parent);
-    EXPECT_EQ(long_->text().split(QLatin1Char('\n')).size(), 6);
     EXPECT_TRUE(long_->text().startsWith(QStringLiteral("⚖ Sous toute réserve : Zelo applique les règles que vous")));
     EXPECT_EQ(court->text(),
-              QStringLiteral("⚖ Sous toute réserve — nous ne sommes pas des spécialistes des lois :\n"
+              QStringLiteral("⚖ Sous toute réserve — nous ne sommes pas des spécialistes des lois : "
                              "pour votre situation, validez avec les autorités ou votre comptable."));
+    // Wrapped at the width they are given, without breaks of their own.
+    for (const QLabel* l : {long_, court}) EXPECT_FALSE(l->text().contains(QLatin1Char('\n'))) << l->text().toStdString();
     for (QLabel* l : {long_, court}) {
         EXPECT_TRUE(l->wordWrap());
         EXPECT_EQ(l->styleSheet(), "color:#64748B;" + app::style::police(app::style::NOTE) +

@@ -57,6 +57,8 @@ protected:
             fautes << test::noms::fautes(fenetre, ou);
             // A form that scrolls sideways hides the end of its rows.
             fautes << test::entiere::defilent_de_cote(fenetre, ou);
+            // A text that wraps at its width keeps its sentences whole on its lines.
+            fautes << test::entiere::lignes_hachees(fenetre, ou);
             // A box sizes and places itself: whole on its screen, nothing in it squeezed.
             if (qobject_cast<const QMessageBox*>(&fenetre) != nullptr) fautes << test::entiere::fautes(fenetre, ou);
             std::vector<test::textes::Coupure> coupees = test::textes::coupures(fenetre);

@@ -209,6 +209,35 @@ TEST_F(Ecran, UneLongueBoiteTientDansSonEcran) {
     EXPECT_TRUE(test::textes::coupures(boite).empty()) << test::textes::decrire(test::textes::coupures(boite));
 }
 
+// A line break written inside a sentence is seen where the line before it
+// wraps at the label's width (a stub of a line is left), not where it fits;
+// a break between sentences never.
+TEST_F(Ecran, UneCoupureDansUnePhraseSeVoitOuSaLigneSeReplie) {
+    const test::Theme theme;
+    const struct {
+        const char* texte;
+        int largeur;
+        bool hachee;
+    } cas[] = {
+        {"Zelo applique les règles que vous configurez —\nles taux et les régimes.", 900, false},
+        {"Zelo applique les règles que vous configurez —\nles taux et les régimes.", 160, true},
+        {"Validez avec les autorités ou un\nspécialiste.", 120, true},
+        {"Il ne donne aucun conseil fiscal, jamais, en aucun cas.\nChaque saisie est journalisée.", 160, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.texte) + " à " + std::to_string(c.largeur));
+        QWidget fenetre;
+        auto* colonne = new QVBoxLayout(&fenetre);
+        auto* l = new QLabel(QString::fromUtf8(c.texte));
+        l->setWordWrap(true);
+        colonne->addWidget(l);
+        fenetre.resize(c.largeur, 400);
+        fenetre.show();
+        laisser_placer();
+        EXPECT_EQ(!test::entiere::lignes_hachees(fenetre, QStringLiteral("f")).isEmpty(), c.hachee);
+    }
+}
+
 // A maximised window is the desktop's business: its content's growth does
 // not change it.
 TEST_F(Ecran, UneFenetreAgrandieResteCommeElleEst) {

@@ -201,6 +201,7 @@ protected:
         fautes << etats.fautes(fenetre, ou);
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
+        fautes << test::entiere::lignes_hachees(fenetre, ou);
         fautes << test::en_vue::totaux_coupes(fenetre, ou);
         // What an empty field says it waits for, whole at every size the walk tries.
         fautes << test::textes::lignes(test::textes::indications_coupees(fenetre), ou);

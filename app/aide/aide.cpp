@@ -200,16 +200,17 @@ const std::vector<std::pair<std::string, std::string>> TITRES = {
     {"categorie_depense", "Les catégories de dépenses"},
 };
 
+// Wrapped at the width of the window that shows them: no line break of their own.
 const char* const AVIS_FISCAL =
-    "⚖ Sous toute réserve : Zelo applique les règles que vous configurez —\n"
-    "les taux, les régimes et les exonérations. Il ne donne aucun conseil fiscal.\n"
-    "Nous ne sommes pas des spécialistes des lois ni de leur interprétation :\n"
-    "validez votre situation avec les autorités (Revenu Québec) ou un\n"
-    "spécialiste — votre comptable. L'exactitude de vos déclarations\n"
+    "⚖ Sous toute réserve : Zelo applique les règles que vous configurez — "
+    "les taux, les régimes et les exonérations. Il ne donne aucun conseil fiscal. "
+    "Nous ne sommes pas des spécialistes des lois ni de leur interprétation : "
+    "validez votre situation avec les autorités (Revenu Québec) ou un "
+    "spécialiste — votre comptable. L'exactitude de vos déclarations "
     "demeure votre responsabilité.";
 
 const char* const AVIS_FISCAL_COURT =
-    "⚖ Sous toute réserve — nous ne sommes pas des spécialistes des lois :\n"
+    "⚖ Sous toute réserve — nous ne sommes pas des spécialistes des lois : "
     "pour votre situation, validez avec les autorités ou votre comptable.";
 
 QString texte(const std::string& cle) {

@@ -17,9 +17,9 @@ DialogueNumerosTaxes::DialogueNumerosTaxes(QWidget* editeur) : QDialog(editeur),
     setWindowTitle(tr("Vos numéros de taxes"));
     auto* form = new QFormLayout(this);
     auto* explication = new QLabel(
-        tr("Vous chargez des taxes (vous êtes inscrit), mais vos\nnuméros de TPS et de TVQ ne sont pas encore "
-           "entrés.\n\nIls doivent apparaître sur chaque facture — sans eux,\nvotre client ne peut pas réclamer ses "
-           "crédits de taxes.\nEntrez-les une seule fois : ils s'imprimeront ensuite\nsur toutes vos factures.\n\n"
+        tr("Vous chargez des taxes (vous êtes inscrit), mais vos numéros de TPS et de TVQ ne sont pas encore "
+           "entrés.\n\nIls doivent apparaître sur chaque facture — sans eux, votre client ne peut pas réclamer ses "
+           "crédits de taxes.\nEntrez-les une seule fois : ils s'imprimeront ensuite sur toutes vos factures.\n\n"
            "Vous les trouvez sur votre inscription à Revenu Québec.\nPas certain? Votre comptable les a."),
         this);
     explication->setWordWrap(true);

@@ -139,14 +139,14 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     demenager->setObjectName(QStringLiteral("b_demenagement"));
     connect(demenager, &QPushButton::clicked, this, garde([this] { _preparer_demenagement(); }));
     lay->addWidget(demenager);
-    lay->addWidget(etiquette(tr("💡 Faites-le avant de vous débarrasser du vieux poste. Et gardez l'ancien\nordinateur "
+    lay->addWidget(etiquette(tr("💡 Faites-le avant de vous débarrasser du vieux poste. Et gardez l'ancien ordinateur "
                                 "intact jusqu'à ce que vous ayez vérifié vos factures sur le neuf."),
                              "color:#475569;" + style::police(style::NOTE)));
     lay->addWidget(etiquette(QString(), "border-top:1px solid #E3E7EE;margin:12px 0"));
 
     lay->addWidget(etiquette(tr("Zone dangereuse — irréversible"), "color:#B42318;font-weight:700;" + style::police(style::TITRE)));
-    lay->addWidget(etiquette(tr("Rappel fiscal : au Québec, vos registres et pièces (vos factures émises!)\ndoivent être "
-                                "conservés 6 ans (info en date du 2026-07-31 — vérifiez\nRevenu Québec). Effacer sans "
+    lay->addWidget(etiquette(tr("Rappel fiscal : au Québec, vos registres et pièces (vos factures émises!) doivent être "
+                                "conservés 6 ans (info en date du 2026-07-31 — vérifiez Revenu Québec). Effacer sans "
                                 "copie peut détruire des documents exigés.")));
     const struct {
         const char* cle;
@@ -161,7 +161,7 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
          QT_TR_NOOP("Vos clients, vos factures, vos dépenses, vos réglages — tout votre travail.\n❗ Irremplaçable : sans "
                     "sauvegarde, c'est perdu pour de bon.")},
         {"pdf", &DialogueParametres::d_pdf, QT_TR_NOOP("PDF générés (Zelo/Factures)"), true, nullptr,
-         QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se régénèrent depuis vos factures —\ntant que les données "
+         QT_TR_NOOP("Les PDF déjà imprimés ou envoyés. Ils se régénèrent depuis vos factures — tant que les données "
                     "existent encore.")},
         {"sauv", &DialogueParametres::d_sauv, QT_TR_NOOP("Sauvegardes — déconseillé (conservation 6 ans)"), false,
          "color:#B42318;font-weight:600",

@@ -146,7 +146,7 @@ QWidget* DialogueParametres::_onglet_entreprise() {
             f->addRow(QString(), n);
         } else if (colonne == QLatin1String("instructions_paiement")) {
             f->addRow(QString(),
-                      note(tr("🖨️ Ce texte s'imprime sur chaque facture, sous le total — c'est là que le client\n"
+                      note(tr("🖨️ Ce texte s'imprime sur chaque facture, sous le total — c'est là que le client "
                               "regarde pour vous payer. Voici un exemple :\n« Virement Interac : %1 (question : "
                               "le nom de votre chien)\nChèque au nom de Salon Exemple enr. — merci ! »")
                                .arg(QLatin1String(COURRIEL_EXEMPLE)),

@@ -258,10 +258,10 @@ void DialogueParametres::_maj_deux_copies() {
         texte = introuvables.join(QLatin1Char('\n'));
     } else if (d1.isEmpty() || d2.isEmpty()) {
         texte = tr("⚠ Une seule copie. Un vol, un feu, un disque qui lâche — et tout part avec.\nAjoutez un 2e endroit : "
-                   "une clé USB, un disque externe, un autre ordinateur\nou votre nuage. Deux copies ne disparaissent "
+                   "une clé USB, un disque externe, un autre ordinateur ou votre nuage. Deux copies ne disparaissent "
                    "presque jamais le même jour.");
     } else if (forme_comparable(d1) == forme_comparable(d2)) {
-        texte = tr("⚠ Les deux endroits sont le même dossier. Une seule copie ne protège\nni du vol, ni du feu, ni d'un "
+        texte = tr("⚠ Les deux endroits sont le même dossier. Une seule copie ne protège ni du vol, ni du feu, ni d'un "
                    "disque qui lâche.");
     } else {
         style = STYLE_VERT;

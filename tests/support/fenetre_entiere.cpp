@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -81,7 +82,47 @@ std::optional<int> blanc_d_un_texte(const QWidget& w) {
     return blanc;
 }
 
+// The end of a sentence or of a clause that a line may end on.
+bool fin_de_phrase(const QString& ligne) {
+    static const QString FINS = QStringLiteral(".!?:;»)…");
+    const QString t = ligne.trimmed();
+    return t.isEmpty() || FINS.contains(t.back());
+}
+
+// A break written inside a sentence: the line before does not end it, and
+// the next goes on with it (a small letter, a dash) or the line ends on a dash.
+bool coupure_dans_la_phrase(const QString& avant, const QString& apres) {
+    const QString suite = apres.trimmed();
+    if (fin_de_phrase(avant) || suite.isEmpty()) return false;
+    const QChar tiret(0x2014);
+    return suite.front().isLower() || suite.front() == tiret || avant.trimmed().back() == tiret;
+}
+
+// The lines `texte` takes wrapped at `largeur` in `l`'s font.
+int lignes_a(const QLabel& l, const QString& texte, int largeur) {
+    const QFontMetrics mesure(l.font());
+    const QRect r = mesure.boundingRect(QRect(0, 0, std::max(1, largeur), 1 << 20), Qt::TextWordWrap, texte);
+    return std::max(1, (r.height() + mesure.leading()) / mesure.lineSpacing());
+}
+
 }  // namespace
+
+QStringList lignes_hachees(const QWidget& fenetre, const QString& ou) {
+    QStringList f;
+    for (const QLabel* l : fenetre.findChildren<QLabel*>()) {
+        if (!l->isVisible() || !l->wordWrap() || l->text().isEmpty()) continue;
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) continue;
+        const int largeur = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
+        const QStringList lignes = l->text().split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i + 1 < lignes.size(); ++i) {
+            if (!coupure_dans_la_phrase(lignes[i], lignes[i + 1]) || lignes_a(*l, lignes[i], largeur) < 2) continue;
+            f << ou + QStringLiteral(" · ") + nom(*l) + QStringLiteral(" haché : « ") + lignes[i].right(30) +
+                     QStringLiteral(" ⏎ ") + lignes[i + 1].left(30) + QStringLiteral(" » à %1 px").arg(largeur);
+            break;
+        }
+    }
+    return f;
+}
 
 QString ecran(const QWidget& fenetre) {
     const QScreen* s = fenetre.screen();

@@ -32,6 +32,12 @@ QString ecran(const QWidget& fenetre);
 // Controls inside a list's cells are the list's business and left out.
 QStringList fautes(const QWidget& fenetre, const QString& ou);
 
+// The wrapped labels under `fenetre` whose text breaks a line inside a
+// sentence where the line before the break wraps at the label's width: the
+// break, written for one width, leaves a stub of a line at this one, ragged
+// (a line ending "— " or "ou un", the sentence going on below).
+QStringList lignes_hachees(const QWidget& fenetre, const QString& ou);
+
 // The scrolling areas of pages (not lists nor texts) under `fenetre` that
 // scroll sideways: the end of their rows is out of view.
 QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou);
