@@ -165,13 +165,19 @@ void ajouter_taxe_facture(DocumentEmis& d, const std::string& code) {
 
 // What a line not decided yet (or to be told) is given: its article's
 // decision; a line off the catalogue bore every tax of its document.
-bd::Parametres ecriture(const bd::Valeur& ligne, const std::optional<std::int64_t>& article,
-                        const std::map<std::int64_t, Exemptions>& decision) {
+struct Ecrit {
+    std::string exemptes;
+    std::optional<std::string> a_verifier;
+    bool operator==(const Ecrit&) const = default;
+    bd::Parametres valeurs() const { return {exemptes, a_verifier}; }
+};
+
+Ecrit ecriture(const std::optional<std::int64_t>& article, const std::map<std::int64_t, Exemptions>& decision) {
     const auto it = article ? decision.find(*article) : decision.end();
-    if (it == decision.end()) return {std::string(), std::nullopt, ligne};
+    if (it == decision.end()) return {};
     const Codes& a_verifier = it->second.a_verifier;
-    return {texte_codes(it->second.exemptes), a_verifier.empty() ? bd::Valeur() : bd::Valeur(texte_codes(a_verifier)),
-            ligne};
+    return {texte_codes(it->second.exemptes),
+            a_verifier.empty() ? std::nullopt : std::optional<std::string>(texte_codes(a_verifier))};
 }
 
 constexpr char ECRIRE_LIGNE[] = "UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id=?";
@@ -199,24 +205,36 @@ void ecrire(bd::Connexion& conn, std::int64_t document_id, const std::map<std::i
     conn.pour_chaque("SELECT id, article_id FROM ligne_facture WHERE facture_id=? "
                      "AND (exemptions_figees IS NULL OR exemptions_a_verifier IS NOT NULL) ORDER BY id",
                      {document_id},
-                     [&](const bd::Ligne& l) { ecritures.push_back(ecriture(l[0], l[1].entier_opt(), decision)); });
+                     [&](const bd::Ligne& l) {
+                         ecritures.push_back(ecriture(l[1].entier_opt(), decision).valeurs());
+                         ecritures.back().push_back(l[0]);
+                     });
     conn.executer_plusieurs(ECRIRE_LIGNE, ecritures);
 }
 
 namespace {
 
-// The issued invoices and credit notes with a line that froze nothing.
+// The issued invoices and credit notes with a line that froze nothing,
+// ascending: each document seen once, through its own lines' index.
 constexpr char A_DECIDER[] =
-    "SELECT DISTINCT l.facture_id FROM ligne_facture l JOIN facture f ON f.id = l.facture_id "
-    "WHERE l.exemptions_figees IS NULL AND f.type_doc IN ('facture','note_credit') AND f.statut <> 'brouillon'";
+    "SELECT f.id FROM facture f WHERE f.type_doc IN ('facture','note_credit') AND f.statut <> 'brouillon' "
+    "AND EXISTS (SELECT 1 FROM ligne_facture l WHERE l.facture_id = f.id AND l.exemptions_figees IS NULL) "
+    "ORDER BY f.id";
 
-// A slice of the documents to decide, each read in one query per table
-// rather than one query per document: an older base holds tens of
-// thousands of them.
-struct Tranche {
+// A line of a document to decide: its id, and its place among all the
+// lines in the order of their ids.
+struct LigneLue {
+    std::int64_t id = 0;
+    std::size_t rang = 0;
+};
+
+// The documents to decide, each table read in one pass in the order of its
+// rows: an older base holds tens of thousands of such documents, whose rows
+// a read by document would reach one by one through an index.
+struct ADecider {
     std::vector<std::int64_t> ids;  // ascending
     std::vector<DocumentEmis> documents;
-    std::vector<std::vector<std::int64_t>> lignes;  // each line's id, by document
+    std::vector<std::vector<LigneLue>> lignes;  // by document, in the order of `documents[i].lignes`
 
     // Its position among `ids`, or none for a document not to decide.
     std::optional<std::size_t> position(std::int64_t id) const {
@@ -226,45 +244,77 @@ struct Tranche {
     }
 };
 
-Tranche lire_tranche(bd::Connexion& conn, std::vector<std::int64_t> ids, const std::string& colonnes_taxe) {
-    Tranche r{std::move(ids), {}, {}};
+ADecider lire_a_decider(bd::Connexion& conn) {
+    ADecider r;
+    conn.pour_chaque(A_DECIDER, {}, [&](const bd::Ligne& l) { r.ids.push_back(l[0].entier()); });
+    if (r.ids.empty()) return r;
     r.documents.resize(r.ids.size());
     r.lignes.resize(r.ids.size());
-    const bd::Parametres entre{r.ids.front(), r.ids.back()};
-    // Each document's lines in their own order, by id.
-    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE +
-                         " FROM ligne_facture WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
-                     entre, [&](const bd::Ligne& l) {
+    // Each document's lines and taxes in their own order, by id.
+    std::size_t rang = 0;
+    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE + " FROM ligne_facture ORDER BY id", {},
+                     [&](const bd::Ligne& l) {
                          const std::optional<std::size_t> i = r.position(l[0].entier());
-                         if (!i) return;
-                         r.documents[*i].lignes.push_back(ligne_lue(l, 2));
-                         r.lignes[*i].push_back(l[1].entier());
+                         if (i) {
+                             r.documents[*i].lignes.push_back(ligne_lue(l, 2));
+                             r.lignes[*i].push_back({l[1].entier(), rang});
+                         }
+                         ++rang;
                      });
-    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe +
-                         " FROM facture_taxe WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
-                     entre, [&](const bd::Ligne& l) {
+    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe(conn) + " FROM facture_taxe ORDER BY id", {},
+                     [&](const bd::Ligne& l) {
                          if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
                      });
-    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE +
-                         " AND n.id BETWEEN ? AND ? ORDER BY n.id, t.id",
-                     entre, [&](const bd::Ligne& l) {
+    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE + " ORDER BY n.id, t.id", {},
+                     [&](const bd::Ligne& l) {
                          if (const auto i = r.position(l[0].entier())) ajouter_taxe_facture(r.documents[*i], l[1].texte());
                      });
     return r;
 }
 
-// What the decision writes on the slice's lines.
-std::vector<bd::Parametres> ecritures_de(const Tranche& t) {
-    std::vector<bd::Parametres> ecritures;
-    for (std::size_t i = 0; i < t.documents.size(); ++i) {
-        const DocumentEmis& d = t.documents[i];
+// Lines given the same values that follow one another among all the lines
+// (no other line between them) are written by one statement: the lines of
+// an older base's documents mostly bore every tax.
+constexpr char ECRIRE_SUITE[] =
+    "UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id BETWEEN ? AND ?";
+
+// What the decision writes on the lines of the documents from `debut` to
+// `fin`: each run of lines, its values then its first and last ids.
+std::vector<bd::Parametres> ecritures_de(const ADecider& a, std::size_t debut, std::size_t fin) {
+    struct Ecriture {
+        LigneLue ligne;
+        Ecrit valeurs;
+    };
+    std::vector<Ecriture> lignes;
+    for (std::size_t i = debut; i < fin; ++i) {
+        const DocumentEmis& d = a.documents[i];
         const std::map<std::int64_t, Exemptions> decision = decider(d);
         for (std::size_t k = 0; k < d.lignes.size(); ++k) {
             const LigneEmise& l = d.lignes[k];
-            if (!l.exemptes || l.a_verifier) ecritures.push_back(ecriture(bd::Valeur(t.lignes[i][k]), l.article_id, decision));
+            if (!l.exemptes || l.a_verifier) lignes.push_back({a.lignes[i][k], ecriture(l.article_id, decision)});
         }
     }
-    return ecritures;
+    std::sort(lignes.begin(), lignes.end(), [](const Ecriture& x, const Ecriture& y) { return x.ligne.rang < y.ligne.rang; });
+    struct Suite {
+        Ecrit valeurs;
+        std::int64_t premiere = 0, derniere = 0;
+        std::size_t rang = 0;  // of its last line
+    };
+    std::vector<Suite> suites;
+    for (const Ecriture& e : lignes) {
+        if (!suites.empty() && suites.back().rang + 1 == e.ligne.rang && suites.back().valeurs == e.valeurs) {
+            suites.back().derniere = e.ligne.id;
+            suites.back().rang = e.ligne.rang;
+        } else {
+            suites.push_back({e.valeurs, e.ligne.id, e.ligne.id, e.ligne.rang});
+        }
+    }
+    std::vector<bd::Parametres> r;
+    r.reserve(suites.size());
+    for (const Suite& suite : suites) {
+        r.push_back({suite.valeurs.exemptes, bd::Valeur(suite.valeurs.a_verifier), suite.premiere, suite.derniere});
+    }
+    return r;
 }
 
 // The guard of issued lines set aside while the decisions are written, and
@@ -296,16 +346,11 @@ private:
 void decider_lignes_anciennes(bd::Connexion& conn) { decider_lignes_anciennes(conn, DOCUMENTS_A_LA_FOIS); }
 
 void decider_lignes_anciennes(bd::Connexion& conn, std::size_t a_la_fois) {
-    std::vector<std::int64_t> ids;
-    conn.pour_chaque(std::string(A_DECIDER) + " ORDER BY l.facture_id", {},
-                     [&](const bd::Ligne& l) { ids.push_back(l[0].entier()); });
-    if (ids.empty()) return;
-    const std::string taxes = colonnes_taxe(conn);
+    const ADecider a = lire_a_decider(conn);
+    if (a.ids.empty()) return;
     GardeLevee garde(conn);
-    for (std::size_t debut = 0; debut < ids.size(); debut += a_la_fois) {
-        const auto fin = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), debut + a_la_fois));
-        const Tranche t = lire_tranche(conn, {ids.begin() + static_cast<std::ptrdiff_t>(debut), fin}, taxes);
-        conn.executer_plusieurs(ECRIRE_LIGNE, ecritures_de(t));
+    for (std::size_t debut = 0; debut < a.ids.size(); debut += a_la_fois) {
+        conn.executer_plusieurs(ECRIRE_SUITE, ecritures_de(a, debut, std::min(a.ids.size(), debut + a_la_fois)));
     }
     garde.remettre();
 }
