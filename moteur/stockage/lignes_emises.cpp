@@ -214,59 +214,131 @@ void ecrire(bd::Connexion& conn, std::int64_t document_id, const std::map<std::i
 
 namespace {
 
-// The issued invoices and credit notes with a line that froze nothing,
-// ascending: each document seen once, through its own lines' index.
-constexpr char A_DECIDER[] =
-    "SELECT f.id FROM facture f WHERE f.type_doc IN ('facture','note_credit') AND f.statut <> 'brouillon' "
-    "AND EXISTS (SELECT 1 FROM ligne_facture l WHERE l.facture_id = f.id AND l.exemptions_figees IS NULL) "
-    "ORDER BY f.id";
+// The issued invoices and credit notes, ascending.
+constexpr char EMIS[] =
+    "SELECT id FROM facture WHERE type_doc IN ('facture','note_credit') AND statut <> 'brouillon' ORDER BY id";
+
+// The first and last ids of a document's rows in one table.
+struct Etendue {
+    std::int64_t premiere = 0, derniere = 0;
+    void etendre(std::int64_t id) {
+        premiere = std::min(premiere, id);
+        derniere = std::max(derniere, id);
+    }
+};
+
+// The issued documents with a line that froze nothing, and where the rows
+// of each lie: an older base holds tens of thousands of them, whose rows a
+// read by document would reach one by one through an index, while they
+// mostly follow one another.
+struct ADecider {
+    std::vector<std::int64_t> ids;  // ascending
+    std::vector<std::optional<Etendue>> lignes, taxes;
+};
+
+std::optional<std::size_t> position(const std::vector<std::int64_t>& ids, std::int64_t id) {
+    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return std::nullopt;
+    return static_cast<std::size_t>(it - ids.begin());
+}
+
+// For each of `ids`, the ids its rows span in `table`, from the table's
+// index on its document alone.
+std::vector<std::optional<Etendue>> etendues(bd::Connexion& conn, const std::string& table,
+                                             const std::vector<std::int64_t>& ids) {
+    std::vector<std::optional<Etendue>> r(ids.size());
+    conn.pour_chaque("SELECT facture_id, MIN(id), MAX(id) FROM " + table +
+                         " WHERE facture_id IS NOT NULL GROUP BY facture_id ORDER BY facture_id",
+                     {}, [&](const bd::Ligne& l) {
+                         if (const auto i = position(ids, l[0].entier())) r[*i] = Etendue{l[1].entier(), l[2].entier()};
+                     });
+    return r;
+}
+
+// One pass over the lines, in the order of their rows, tells which issued
+// documents have one that froze nothing and where each one's lines lie.
+ADecider lire_a_decider(bd::Connexion& conn) {
+    std::vector<std::int64_t> emis;
+    conn.pour_chaque(EMIS, {}, [&](const bd::Ligne& l) { emis.push_back(l[0].entier()); });
+    std::vector<std::optional<Etendue>> lignes(emis.size());
+    std::vector<bool> a_decider(emis.size(), false);
+    conn.pour_chaque("SELECT facture_id, id, exemptions_figees IS NULL FROM ligne_facture WHERE facture_id IS NOT NULL",
+                     {}, [&](const bd::Ligne& l) {
+                         const std::optional<std::size_t> i = position(emis, l[0].entier());
+                         if (!i) return;
+                         const std::int64_t id = l[1].entier();
+                         if (lignes[*i]) lignes[*i]->etendre(id);
+                         else lignes[*i] = Etendue{id, id};
+                         if (l[2].entier() != 0) a_decider[*i] = true;
+                     });
+    ADecider a;
+    for (std::size_t i = 0; i < emis.size(); ++i) {
+        if (!a_decider[i]) continue;
+        a.ids.push_back(emis[i]);
+        a.lignes.push_back(lignes[i]);
+    }
+    if (!a.ids.empty()) a.taxes = etendues(conn, "facture_taxe", a.ids);
+    return a;
+}
+
+// The ids all the rows of the documents from `debut` to `fin` lie between.
+std::optional<Etendue> reunion(const std::vector<std::optional<Etendue>>& etendues, std::size_t debut, std::size_t fin) {
+    std::optional<Etendue> r;
+    for (std::size_t i = debut; i < fin; ++i) {
+        if (!etendues[i]) continue;
+        if (!r) r = etendues[i];
+        r->etendre(etendues[i]->premiere);
+        r->etendre(etendues[i]->derniere);
+    }
+    return r;
+}
 
 // A line of a document to decide: its id, and its place among all the
-// lines in the order of their ids.
+// lines of its slice's span, in the order of their ids.
 struct LigneLue {
     std::int64_t id = 0;
     std::size_t rang = 0;
 };
 
-// The documents to decide, each table read in one pass in the order of its
-// rows: an older base holds tens of thousands of such documents, whose rows
-// a read by document would reach one by one through an index.
-struct ADecider {
+// A slice of the documents to decide, each table read over the span of
+// the slice's rows in the order of their ids, only the slice's rows kept.
+struct Tranche {
     std::vector<std::int64_t> ids;  // ascending
     std::vector<DocumentEmis> documents;
     std::vector<std::vector<LigneLue>> lignes;  // by document, in the order of `documents[i].lignes`
 
     // Its position among `ids`, or none for a document not to decide.
-    std::optional<std::size_t> position(std::int64_t id) const {
-        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        if (it == ids.end() || *it != id) return std::nullopt;
-        return static_cast<std::size_t>(it - ids.begin());
-    }
+    std::optional<std::size_t> position(std::int64_t id) const { return lignes_emises::position(ids, id); }
 };
 
-ADecider lire_a_decider(bd::Connexion& conn) {
-    ADecider r;
-    conn.pour_chaque(A_DECIDER, {}, [&](const bd::Ligne& l) { r.ids.push_back(l[0].entier()); });
-    if (r.ids.empty()) return r;
+Tranche lire_tranche(bd::Connexion& conn, const ADecider& a, std::size_t debut, std::size_t fin,
+                     const std::string& colonnes_taxe) {
+    const auto de = a.ids.begin() + static_cast<std::ptrdiff_t>(debut);
+    Tranche r{{de, de + static_cast<std::ptrdiff_t>(fin - debut)}, {}, {}};
     r.documents.resize(r.ids.size());
     r.lignes.resize(r.ids.size());
     // Each document's lines and taxes in their own order, by id.
-    std::size_t rang = 0;
-    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE + " FROM ligne_facture ORDER BY id", {},
-                     [&](const bd::Ligne& l) {
-                         const std::optional<std::size_t> i = r.position(l[0].entier());
-                         if (i) {
-                             r.documents[*i].lignes.push_back(ligne_lue(l, 2));
-                             r.lignes[*i].push_back({l[1].entier(), rang});
-                         }
-                         ++rang;
-                     });
-    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe(conn) + " FROM facture_taxe ORDER BY id", {},
-                     [&](const bd::Ligne& l) {
-                         if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
-                     });
-    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE + " ORDER BY n.id, t.id", {},
-                     [&](const bd::Ligne& l) {
+    if (const std::optional<Etendue> lignes = reunion(a.lignes, debut, fin)) {
+        std::size_t rang = 0;
+        conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE +
+                             " FROM ligne_facture WHERE id BETWEEN ? AND ? ORDER BY id",
+                         {lignes->premiere, lignes->derniere}, [&](const bd::Ligne& l) {
+                             if (const std::optional<std::size_t> i = r.position(l[0].entier())) {
+                                 r.documents[*i].lignes.push_back(ligne_lue(l, 2));
+                                 r.lignes[*i].push_back({l[1].entier(), rang});
+                             }
+                             ++rang;
+                         });
+    }
+    if (const std::optional<Etendue> taxes = reunion(a.taxes, debut, fin)) {
+        conn.pour_chaque("SELECT facture_id, " + colonnes_taxe + " FROM facture_taxe WHERE id BETWEEN ? AND ? ORDER BY id",
+                         {taxes->premiere, taxes->derniere}, [&](const bd::Ligne& l) {
+                             if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
+                         });
+    }
+    conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE +
+                         " AND n.id BETWEEN ? AND ? ORDER BY n.id, t.id",
+                     {r.ids.front(), r.ids.back()}, [&](const bd::Ligne& l) {
                          if (const auto i = r.position(l[0].entier())) ajouter_taxe_facture(r.documents[*i], l[1].texte());
                      });
     return r;
@@ -278,20 +350,20 @@ ADecider lire_a_decider(bd::Connexion& conn) {
 constexpr char ECRIRE_SUITE[] =
     "UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id BETWEEN ? AND ?";
 
-// What the decision writes on the lines of the documents from `debut` to
-// `fin`: each run of lines, its values then its first and last ids.
-std::vector<bd::Parametres> ecritures_de(const ADecider& a, std::size_t debut, std::size_t fin) {
+// What the decision writes on the slice's lines: each run of lines, its
+// values then its first and last ids.
+std::vector<bd::Parametres> ecritures_de(const Tranche& t) {
     struct Ecriture {
         LigneLue ligne;
         Ecrit valeurs;
     };
     std::vector<Ecriture> lignes;
-    for (std::size_t i = debut; i < fin; ++i) {
-        const DocumentEmis& d = a.documents[i];
+    for (std::size_t i = 0; i < t.documents.size(); ++i) {
+        const DocumentEmis& d = t.documents[i];
         const std::map<std::int64_t, Exemptions> decision = decider(d);
         for (std::size_t k = 0; k < d.lignes.size(); ++k) {
             const LigneEmise& l = d.lignes[k];
-            if (!l.exemptes || l.a_verifier) lignes.push_back({a.lignes[i][k], ecriture(l.article_id, decision)});
+            if (!l.exemptes || l.a_verifier) lignes.push_back({t.lignes[i][k], ecriture(l.article_id, decision)});
         }
     }
     std::sort(lignes.begin(), lignes.end(), [](const Ecriture& x, const Ecriture& y) { return x.ligne.rang < y.ligne.rang; });
@@ -348,9 +420,11 @@ void decider_lignes_anciennes(bd::Connexion& conn) { decider_lignes_anciennes(co
 void decider_lignes_anciennes(bd::Connexion& conn, std::size_t a_la_fois) {
     const ADecider a = lire_a_decider(conn);
     if (a.ids.empty()) return;
+    const std::string taxes = colonnes_taxe(conn);
     GardeLevee garde(conn);
     for (std::size_t debut = 0; debut < a.ids.size(); debut += a_la_fois) {
-        conn.executer_plusieurs(ECRIRE_SUITE, ecritures_de(a, debut, std::min(a.ids.size(), debut + a_la_fois)));
+        const Tranche t = lire_tranche(conn, a, debut, std::min(a.ids.size(), debut + a_la_fois), taxes);
+        conn.executer_plusieurs(ECRIRE_SUITE, ecritures_de(t));
     }
     garde.remettre();
 }
