@@ -2,7 +2,8 @@
 // from its menu's letters, followed with Return and Space, its buttons
 // reached with Tab, the step's window reached with F6 and left again, the
 // tour left with Escape, the keys back where the user works; at every step
-// what a screen reader hears of the bubble.
+// what a screen reader hears of the bubble; the keyboard moved by the
+// user's keys only.
 
 #include "support/formation_affichee.h"
 #include "support/noms_entendus.h"
@@ -14,9 +15,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+
+#include <functional>
 
 using app::formation::Formation;
 using test::vider_evenements;
@@ -40,6 +45,50 @@ bool au_clavier(const QWidget* champ) {
                return QApplication::activeWindow() == champ->window() && QApplication::focusWidget() == champ;
            });
 }
+
+// Whether the keys go to `fenetre`, made active by the system.
+bool a_le_clavier(const QWidget* fenetre) {
+    return fenetre != nullptr && QTest::qWaitFor([&] {
+               const QWidget* champ = QApplication::focusWidget();
+               return QApplication::activeWindow() == fenetre && champ != nullptr && champ->window() == fenetre;
+           });
+}
+
+// Every move of the keyboard the system makes, against where the user's
+// last key sends it: a window that takes the keyboard once it appears, or a
+// delay that moves it, shows as a move no key asked for, on a fast machine
+// as on a slow one.
+class TrajetDuClavier {
+public:
+    using Fenetre = std::function<const QWidget*()>;
+    TrajetDuClavier()
+        : connexion_(QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp,
+                                      [this](QWindow* w) { noter(w); })) {}
+    ~TrajetDuClavier() { QObject::disconnect(connexion_); }
+    TrajetDuClavier(const TrajetDuClavier&) = delete;
+    TrajetDuClavier& operator=(const TrajetDuClavier&) = delete;
+
+    // From now on the keyboard may go to `voulue` only, because of `touche`.
+    void envoyer(Fenetre voulue, const QString& touche) {
+        voulue_ = std::move(voulue);
+        touche_ = touche;
+    }
+    const QStringList& egarements() const { return egarements_; }
+
+private:
+    void noter(QWindow* w) {
+        // Between two windows the system may leave the keyboard nowhere.
+        if (w == nullptr || !voulue_) return;
+        const QWidget* voulue = voulue_();
+        if (voulue != nullptr && w == voulue->windowHandle()) return;
+        egarements_ << QStringLiteral("%1 après %2").arg(w->title().isEmpty() ? w->objectName() : w->title(), touche_);
+    }
+
+    QMetaObject::Connection connexion_;
+    Fenetre voulue_;
+    QString touche_;
+    QStringList egarements_;
+};
 
 // What a screen reader hears of the bubble: a dialog named by the lesson,
 // the step's text as its description, its focused button saying it too.
@@ -123,6 +172,42 @@ TEST_F(VisiteAuClavier, UneLeconSeSuitEtSeQuitteAuClavier) {
     EXPECT_FALSE(f.fleche);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == fiche; })) << "la fiche n'a pas le clavier";
     EXPECT_EQ(qobject_cast<QLineEdit*>(nom)->text().toLower(), QStringLiteral("gagnon"));
+}
+
+// The whole tour by keys, F6 to each step's window and back before going
+// on: the keyboard goes only where the user's keys send it, never to a
+// window a step opens by itself nor on a delay that races the next key.
+TEST_F(VisiteAuClavier, LeClavierNeVaQueLaOuLesTouchesLEnvoient) {
+    test::DemandesScriptees demandes;
+    fen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fen.get()));
+    TrajetDuClavier trajet;
+    const auto la_bulle = [this]() -> const QWidget* {
+        const auto* f = dynamic_cast<const Formation*>(fen->_form.get());
+        return f != nullptr ? f->bulle.data() : nullptr;
+    };
+    trajet.envoyer(la_bulle, QStringLiteral("le début de la visite"));
+    Formation& f = demarrer(QStringLiteral("tout"));
+    const auto n = static_cast<int>(f.etapes.size());
+    while (f.i < n) {
+        const QString& ecran = f.etapes[static_cast<std::size_t>(f.i)]->ecran;
+        const QString etape = QStringLiteral(" (étape %1, %2)").arg(f.i).arg(ecran);
+        ASSERT_TRUE(au_clavier(f.bulle->b_suivant)) << etape.toStdString();
+        const QPointer<QWidget> fenetre = f._cible_courante.first;
+        trajet.envoyer([fenetre] { return fenetre.data(); }, QStringLiteral("F6 vers la fenêtre") + etape);
+        touche_active(Qt::Key_F6);
+        ASSERT_TRUE(a_le_clavier(fenetre)) << "F6 ne mène pas à la fenêtre" << etape.toStdString();
+        trajet.envoyer(la_bulle, QStringLiteral("F6 vers la bulle") + etape);
+        touche_active(Qt::Key_F6);
+        ASSERT_TRUE(au_clavier(f.bulle->b_suivant)) << "F6 ne ramène pas à la bulle" << etape.toStdString();
+        trajet.envoyer(la_bulle, QStringLiteral("Entrée") + etape);
+        touche_active(Qt::Key_Return);
+    }
+    ASSERT_TRUE(au_clavier(f.bulle->b_suivant)) << "la fin de la visite";
+    trajet.envoyer([this] { return fen.get(); }, QStringLiteral("Entrée sur « Terminé »"));
+    touche_active(Qt::Key_Return);
+    EXPECT_TRUE(a_le_clavier(fen.get()));
+    EXPECT_EQ(trajet.egarements(), QStringList());
 }
 
 // A whole lesson by Return alone, its end included: it is recorded as

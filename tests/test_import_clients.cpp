@@ -96,16 +96,61 @@ TEST_F(ImportClients, ChaqueClientARangeesDeSaProvince) {
          {"HC",
           {"TPS (non_applicable) : Client hors du Canada", "TVQ (non_applicable) : Client hors du Canada",
            "TVH (non_applicable) : Client hors du Canada"}}},
-        {"Paquet", {"QC", {"TVH (non_applicable) : Client au Québec"}}},
+        // Nothing tells: no province is assumed, the report lists it.
+        {"Paquet", {"", {}}},
     };
     for (const auto& [nom, attendu] : attendus) EXPECT_EQ(situation(nom), attendu) << nom;
+    EXPECT_EQ(r.sans_province, std::vector<std::string>{"Paquet"});
 
-    // A company of Ontario: a client whose address names no province is there.
+    // A company of Ontario: a client whose address names no province is
+    // there only when the user says so.
     conn.executer("UPDATE emetteur SET adresse='88 King Street, Cornwall ON K6H 1A1'");
-    echange::importer_clients(conn, {"Nom", "Adresse"}, {{"Tremblay", "9 rue Principale"}});
-    EXPECT_EQ(situation("Tremblay"),
+    const auto seul = echange::importer_clients(conn, {"Nom", "Adresse"}, {{"Tremblay", "9 rue Principale"}});
+    EXPECT_EQ(seul.sans_province, std::vector<std::string>{"Tremblay"});
+    EXPECT_EQ(situation("Tremblay"), Situation("", {}));
+    const auto choisi =
+        echange::importer_clients(conn, {"Nom", "Adresse"}, {{"Gagnon", "9 rue Principale"}}, {}, true, {}, "ON");
+    EXPECT_TRUE(choisi.sans_province.empty());
+    EXPECT_EQ(situation("Gagnon"),
               Situation("ON", {"TPS (non_applicable) : Client en Ontario", "TVQ (non_applicable) : Client en Ontario"}));
-    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM exemption_taxe").entier(), 11);
+    EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM exemption_taxe").entier(), 10);
+}
+
+// The province column says where the client is in any form a spreadsheet
+// holds it; a country column, or a country ending the address, is outside
+// Canada; a cell that names nothing leaves the address to tell.
+TEST_F(ImportClients, LaColonneProvinceEtLePaysDisentOuEstLeClient) {
+    const std::vector<std::string> entetes{"Nom", "Adresse", "Ville", "Province/État", "Code postal", "Pays"};
+    struct Cas {
+        std::vector<std::string> ligne;
+        std::string province;  // empty: to choose
+    };
+    const Cas cas[] = {
+        {{"A", "1 rue X", "Lévis", "qc", "", ""}, "QC"},
+        {{"B", "1 rue X", "Ottawa", "Ont.", "", ""}, "ON"},
+        {{"C", "1 rue X", "Halifax", "Nova Scotia", "", ""}, "NS"},
+        {{"D", "1 rue X", "Moncton", "N.-B.", "", ""}, "NB"},
+        {{"E", "1 Main St", "Boston", "MA", "02108", ""}, "HC"},
+        {{"F", "1 Main St", "Albany", "New York", "", "USA"}, "HC"},
+        {{"G", "8 rue de Rivoli", "Paris", "", "75001", "France"}, "HC"},
+        {{"H", "1 rue X", "Lévis", "", "", "Canada"}, ""},
+        {{"I", "1 rue X", "Lévis", "Hors du Canada", "", ""}, "HC"},
+        {{"J", "1 rue X, Lévis QC", "", "?", "", ""}, "QC"},
+        {{"K", "1 rue X", "", "", "K6H 1A1", ""}, "ON"},
+    };
+    std::vector<std::vector<std::string>> lignes;
+    for (const Cas& c : cas) lignes.push_back(c.ligne);
+    const auto lues = echange::provinces_lues(entetes, lignes);
+    const auto r = echange::importer_clients(conn, entetes, lignes);
+    ASSERT_EQ(lues.size(), std::size(cas));
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        const std::string& nom = cas[i].ligne[0];
+        EXPECT_EQ(situation(nom).first, cas[i].province) << nom;
+        EXPECT_EQ(lues[i].nom, nom);
+        EXPECT_EQ(lues[i].province.value_or(""), cas[i].province) << nom;
+    }
+    EXPECT_EQ(r.sans_province, std::vector<std::string>{"H"});
+    EXPECT_EQ(conn.valeur("SELECT adresse FROM client WHERE nom='G'").texte(), "8 rue de Rivoli, Paris 75001, France");
 }
 
 // A stopped import leaves neither its clients nor their rows nor their

@@ -98,7 +98,10 @@ TEST_F(ImportFichiers, EncodagesDesFichiersTexte) {
             EXPECT_EQ(clients_engages(), avant);
             continue;
         }
-        EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées."));
+        // "Lévis" alone names no province: the client's is to choose.
+        EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées.\n1 fiche sans province (le fichier ne "
+                                                      "la disait pas) : Béland. Choisissez-la sur sa fiche avant de "
+                                                      "lui facturer."));
         EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom='Béland' AND adresse='Lévis'"), 1);
         EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom='Côté' AND adresse='Québec'"), 1);
         base().executer("DELETE FROM client WHERE nom IN ('Béland', 'Côté')");
@@ -113,7 +116,7 @@ TEST_F(ImportFichiers, EncodagesDesFichiersTexte) {
 TEST_F(ImportFichiers, ControlesDeDirectionRefusesALImport) {
     auto& f = ouvrir();
     const std::string rlo = "\u202E", pdi = "\u2069";
-    const fs::path csv = fichier("clients.csv", "Nom;Adresse\nGagnon" + rlo + ";1 rue A\nRoy;2 rue B\n");
+    const fs::path csv = fichier("clients.csv", "Nom;Adresse\nGagnon" + rlo + ";1 rue A\nRoy;2 rue B, Lévis QC\n");
     test::ecrire_zip(racine() / "adresse.xlsx",
                      test::classeur_minimal("<row><c t=\"inlineStr\"><is><t>Nom</t></is></c><c t=\"inlineStr\"><is>"
                                             "<t>Adresse</t></is></c></row><row><c t=\"inlineStr\"><is><t>Pelletier</t>"
@@ -147,7 +150,7 @@ TEST_F(ImportFichiers, ControlesDeDirectionRefusesALImport) {
 TEST_F(ImportFichiers, SansLargeurRefuseALImport) {
     auto& f = ouvrir();
     const fs::path csv =
-        fichier("clients.csv", "Nom;Adresse\nGa\u200Bgnon;1 rue A\nRoy;2 rue B\nPel\uFEFFletier;3 rue C\nTr\uFFFEmblay;4 rue D\n");
+        fichier("clients.csv", "Nom;Adresse\nGa\u200Bgnon;1 rue A\nRoy;2 rue B, Lévis QC\nPel\uFEFFletier;3 rue C\nTr\uFFFEmblay;4 rue D\n");
     test::DemandesScriptees d;
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     f._importer(QStringLiteral("clients"));

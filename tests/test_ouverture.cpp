@@ -169,7 +169,7 @@ TEST_F(Ouverture, UneBaseSousUnAutreNomNEstJamaisOuverteEnEcriture) {
             (void)bd::Connexion::ouvrir(chemin(nom), false);
             ADD_FAILURE() << "ouverte en écriture";
         } catch (const plateforme::FichierAutreNom& e) {
-            EXPECT_TRUE(std::string(e.what()).starts_with("« donnees.db » porte aussi un autre nom sur le disque"))
+            EXPECT_TRUE(std::string(e.what()).starts_with("« donnees.db » est aussi accessible sous un autre nom, ailleurs sur ce disque"))
                 << e.what();
         }
         bd::Connexion lue = bd::Connexion::ouvrir(chemin(nom), true);

@@ -250,9 +250,9 @@ TEST_F(Postes, UnJournalSousUnAutreNomNEstJamaisRejoue) {
             ASSERT_EQ(boites.size(), 1u) << e->lire_texte();
             const std::string& boite = boites.front();
             for (const char* attendu :
-                 {"Zelo — vos données ne s'ouvrent pas ici | ", "porte aussi un autre nom sur le disque",
-                  "une écriture laissée inachevée", "sous le nom propre du fichier", "Zelo n'a donc rien écrit",
-                  "Ne remettez pas une sauvegarde à sa place"}) {
+                 {"Zelo — vos données ne s'ouvrent pas ici | ", "est aussi accessible sous un autre nom",
+                  "cette écriture laissée inachevée", "dans le dossier où il la faisait", "Zelo n'a donc rien écrit",
+                  "Ne remettez pas une sauvegarde à sa place", "ouvrez la compagnie depuis ce dossier habituel"}) {
                 EXPECT_TRUE(contient(boite, attendu)) << attendu << "\n" << boite;
             }
             for (const char* jamais : {"abîmé et ne peut pas", "Reprendre une sauvegarde", "n'a pas pu ouvrir",

@@ -239,10 +239,11 @@ TEST_F(PostesMachine, UneBaseSousUnAutreNomNEstJamaisPrise) {
         SCOPED_TRACE(e->nom());
         ASSERT_TRUE(e->attendre("refus", 3)) << e->lire_texte();
         EXPECT_TRUE(contient(e->premiere_boite(), "Zelo — vos données | ⚠ Ces données ne peuvent pas être modifiées ici : "
-                                                  "le fichier de données de Zelo porte aussi un autre nom sur le disque"))
+                                                  "le fichier de données de cette compagnie est aussi accessible sous "
+                                                  "un autre nom, ailleurs sur ce disque"))
             << e->premiere_boite();
         EXPECT_FALSE(contient(e->premiere_boite(), "Quand même"));
-        regarde_seulement(*e, "porte aussi un autre nom sur le disque");
+        regarde_seulement(*e, "est aussi accessible sous un autre nom");
         EXPECT_EQ(e->finir(), 0);
         EXPECT_EQ(e->compter("ecrit"), 0) << e->lire_texte();
     }
@@ -253,7 +254,7 @@ TEST_F(PostesMachine, UneBaseSousUnAutreNomNEstJamaisPrise) {
     // name stands.
     auto b = ici("b", consulter());
     ASSERT_TRUE(b->attendre("refus", 3));
-    EXPECT_TRUE(contient(b->premiere_boite(), "porte aussi un autre nom sur le disque")) << b->premiere_boite();
+    EXPECT_TRUE(contient(b->premiere_boite(), "est aussi accessible sous un autre nom")) << b->premiere_boite();
     EXPECT_EQ(b->finir(), 0);
     EXPECT_EQ(b->compter("ecrit"), 0);
     tour_a_tour({{a.get()}});

@@ -479,9 +479,15 @@ TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {
               QStringLiteral("3 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
                              "   • « Nom » → Nom\n   • « Prénom » → Prénom\n   • « Tél » → Téléphone\n\n"
                              "Colonnes ignorées : Notes\n\n"
+                             "3 clients dont le fichier ne dit pas la province : Gagnon, Tremblay, Roy.\n"
+                             "« Importer » laisse leur province à choisir sur leur fiche; « Importer et les mettre au Québec » "
+                             "leur donne celle de l'entreprise.\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importation terminée"));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées.\n1 déjà présente, sautée : Tremblay"));
+    EXPECT_EQ(d.boite_no(1).texte,
+              QStringLiteral("2 fiches importées.\n1 déjà présente, sautée : Tremblay\n2 fiches sans province (le "
+                             "fichier ne la disait pas) : Gagnon, Roy. Choisissez-la sur leur fiche avant de leur "
+                             "facturer."));
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom IN ('Gagnon','Roy')"), 2);
     EXPECT_EQ(base().valeur("SELECT telephone FROM client WHERE nom='Gagnon'").texte(), "514-555-0101");
 }
@@ -495,7 +501,7 @@ TEST_F(Rapports, ImportDeClientsDonneLeCourrielDEnvoi) {
     test::DemandesScriptees d;
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     f._importer(QStringLiteral("clients"));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("2 fiches importées."));
+    EXPECT_EQ(d.boite_no(1).texte.left(20), QStringLiteral("2 fiches importées.\n"));
     const std::int64_t gagnon = base().valeur("SELECT id FROM client WHERE nom='Gagnon'").entier();
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client_courriel WHERE courriel='luc@gagnon.example' AND "
                              "principal=1 AND actif=1"),
@@ -530,8 +536,14 @@ TEST_F(Rapports, ImportDeClientsGardeVilleProvinceEtCodePostal) {
               QStringLiteral("5 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
                              "   • « Nom » → Nom\n   • « Adresse » → Adresse\n   • « Ville » → Ville\n"
                              "   • « Province » → Province\n   • « Code postal » → Code postal\n\n"
+                             "Province lue dans le fichier : 2 clients au Québec et 1 hors du Canada.\n"
+                             "2 clients dont le fichier ne dit pas la province : Côté, Pelletier.\n"
+                             "« Importer » laisse leur province à choisir sur leur fiche; « Importer et les mettre au Québec » "
+                             "leur donne celle de l'entreprise.\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("5 fiches importées."));
+    EXPECT_EQ(d.boite_no(1).texte,
+              QStringLiteral("5 fiches importées.\n2 fiches sans province (le fichier ne la disait pas) : Côté, "
+                             "Pelletier. Choisissez-la sur leur fiche avant de leur facturer."));
     const struct {
         const char* nom;
         const char* adresse;
@@ -645,8 +657,13 @@ TEST_F(Rapports, ImportDUnFichierEnAnglais) {
                              "   • « Name » → Nom\n   • « First name » → Prénom\n   • « Company name » → Compagnie\n"
                              "   • « Phone » → Téléphone\n   • « Mobile phone » → Cellulaire\n   • « Email » → Courriel\n\n"
                              "Colonnes ignorées : Notes\n\n"
+                             "1 client dont le fichier ne dit pas la province : Smith.\n"
+                             "« Importer » laisse sa province à choisir sur sa fiche; « Importer et le mettre au Québec » lui donne "
+                             "celle de l'entreprise.\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche importée."));
+    EXPECT_EQ(d.boite_no(1).texte,
+              QStringLiteral("1 fiche importée.\n1 fiche sans province (le fichier ne la disait pas) : Smith. "
+                             "Choisissez-la sur sa fiche avant de lui facturer."));
     EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom='Smith' AND prenom='Ann' AND compagnie='Smith Plumbing' "
                              "AND telephone='514-555-0101' AND cellulaire='514-555-0199'"),
               1);

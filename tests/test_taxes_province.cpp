@@ -289,29 +289,54 @@ TEST_F(TaxesProvince, UneInscriptionSuitLaProvinceDesClients) {
     EXPECT_EQ(figees(conn(), facturer(conn(), smith)), "TVH 13.00 = 113.00");
 }
 
-// An import puts each client where its address (or its province column)
-// says, the company's province when nothing does.
+// An import puts each client where its province column or its address
+// says; one whose row tells nothing is where the user answers: left to
+// choose on its card (no province, listed in the report) or, asked in those
+// words, where the company is.
 TEST_F(TaxesProvince, UnImportMetChaqueClientDansSaProvince) {
     test::ajouter_tvh(*source_, "Exempter les 2 clients…", QDate(2020, 1, 1));
-    const fs::path csv = chemin("clients.csv");
-    test::ecrire_fichier(csv, "Nom;Adresse;Ville;Province;Code postal\n"
-                              "Boucher;12 rue du Pont;Lévis;QC;g6v4z3\n"
-                              "Smith;88 King Street;Cornwall;Ontario;\n"
-                              "Paquet;5 rang Nord;;;\n");
-    test::DemandesScriptees d;
-    d.choisir(QString::fromStdString(csv.string())).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
-    app::rapports::importer(nullptr, conn(), QStringLiteral("clients"), {});
-    const std::map<std::string, std::pair<std::string, std::string>> attendus{
-        {"Boucher", {"QC", "TPS 5.00, TVQ 9.98 = 114.98"}},
-        {"Smith", {"ON", "TVH 13.00 = 113.00"}},
-        {"Paquet", {"QC", "TPS 5.00, TVQ 9.98 = 114.98"}},
+    struct Reponse {
+        QMessageBox::StandardButton bouton;
+        std::string suffixe, province_de_paquet;
     };
-    for (const auto& [nom, attendu] : attendus) {
-        SCOPED_TRACE(nom);
-        const std::int64_t id = lu("SELECT id FROM client WHERE nom=?", {nom}).entier();
-        ASSERT_NE(id, 0);
-        EXPECT_EQ(lu("SELECT province FROM client WHERE id=?", {id}).texte(), attendu.first);
-        EXPECT_EQ(figees(conn(), facturer(conn(), id)), attendu.second);
+    for (const Reponse& r : {Reponse{QMessageBox::Yes, "", ""}, Reponse{QMessageBox::YesToAll, " 2", "QC"}}) {
+        SCOPED_TRACE(r.suffixe);
+        const fs::path csv = chemin("clients" + r.suffixe + ".csv");
+        const std::string s = r.suffixe;
+        test::ecrire_fichier(csv, "Nom;Adresse;Ville;Province;Code postal\n"
+                                  "Boucher" + s + ";12 rue du Pont;Lévis;QC;g6v4z3\n"
+                                  "Smith" + s + ";88 King Street;Cornwall;Ontario;\n"
+                                  "Durand" + s + ";8 rue de Rivoli, 75001 Paris, France;;;\n"
+                                  "Paquet" + s + ";5 rang Nord;;;\n");
+        test::DemandesScriptees d;
+        d.choisir(QString::fromStdString(csv.string())).cliquer(r.bouton).cliquer(QMessageBox::Ok);
+        app::rapports::importer(nullptr, conn(), QStringLiteral("clients"), {});
+        ASSERT_EQ(d.boites().size(), 2u);
+        EXPECT_NE(d.boite_no(0).texte.indexOf(
+                      QStringLiteral("Province lue dans le fichier : 1 client au Québec, 1 en Ontario et 1 hors du Canada.\n"
+                                     "1 client dont le fichier ne dit pas la province : Paquet") +
+                      QString::fromStdString(s) + QStringLiteral(".")),
+                  -1)
+            << d.boite_no(0).texte.toStdString();
+        const bool a_choisir = r.province_de_paquet.empty();
+        EXPECT_EQ(d.boite_no(1).texte.contains(QStringLiteral("1 fiche sans province")), a_choisir);
+        const std::map<std::string, std::pair<std::string, std::string>> attendus{
+            {"Boucher", {"QC", "TPS 5.00, TVQ 9.98 = 114.98"}},
+            {"Smith", {"ON", "TVH 13.00 = 113.00"}},
+            {"Durand", {"HC", " = 100.00"}},
+        };
+        for (const auto& [nom, attendu] : attendus) {
+            SCOPED_TRACE(nom);
+            const std::int64_t id = lu("SELECT id FROM client WHERE nom=?", {nom + s}).entier();
+            ASSERT_NE(id, 0);
+            EXPECT_EQ(lu("SELECT province FROM client WHERE id=?", {id}).texte(), attendu.first);
+            EXPECT_EQ(figees(conn(), facturer(conn(), id)), attendu.second);
+        }
+        const std::int64_t paquet = lu("SELECT id FROM client WHERE nom=?", {"Paquet" + s}).entier();
+        EXPECT_EQ(lu("SELECT province FROM client WHERE id=?", {paquet}).texte(), r.province_de_paquet);
+        if (!a_choisir) {
+            EXPECT_EQ(figees(conn(), facturer(conn(), paquet)), "TPS 5.00, TVQ 9.98 = 114.98");
+        }
     }
 }
 

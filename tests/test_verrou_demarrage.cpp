@@ -593,15 +593,17 @@ TEST_F(VerrouDemarrage, LaRestaurationDeLaBienvenueLaisseLeVerrouDeLaPorte) {
     }
 }
 
-// The vault's conversions put a new file in the base's place. The company
+// The vault's conversions put a new file in the base's place; a new
+// password or a new recovery sheet rewrites the vault's file. The company
 // taken by another computer while the user typed (this one asleep with the
-// question open): turning the vault on, finishing its activation and turning
-// it off each find it right before they convert, and convert nothing — the
-// base, the vault's file and the folder's files as they were — say so, and
-// the window goes on as a consultation, even once its connection is opened
-// again.
-TEST_F(VerrouDemarrage, LeCoffreNeConvertitPasUneCompagniePriseEntreTemps) {
+// question open): turning the vault on, finishing its activation, turning it
+// off, changing its password and making a new sheet each find it right
+// before they write, and write nothing — the base, the vault's file and the
+// folder's files as they were — say so, and the window goes on as a
+// consultation, even once its connection is opened again.
+TEST_F(VerrouDemarrage, LeCoffreNeSEcritPasDansUneCompagniePriseEntreTemps) {
     const auto prise_par_autrui = [this] { verrou_d_autrui(0); };
+    const QString NOUVEAU_MDP = QStringLiteral("Érable-rouge-2027!");
     struct Cas {
         const char* quoi;
         std::function<void()> preparer;                         // beside the company as the start finds it
@@ -632,6 +634,18 @@ TEST_F(VerrouDemarrage, LeCoffreNeConvertitPasUneCompagniePriseEntreTemps) {
          [](test::DemandesScriptees& d) { d.executer_avec(deverrouiller({{QString::fromLatin1(MDP), QString()}})); },
          [&](test::DemandesScriptees& d) { d.saisir(QString::fromLatin1(MDP), prise_par_autrui); },
          &app::FenetrePrincipale::_coffre_desactiver},
+        {"nouveau mot de passe", [this] { (void)chiffrer(); },
+         [](test::DemandesScriptees& d) { d.executer_avec(deverrouiller({{QString::fromLatin1(MDP), QString()}})); },
+         [&](test::DemandesScriptees& d) {
+             d.saisir(QString::fromLatin1(MDP))
+                 .saisir(NOUVEAU_MDP)
+                 .saisir(NOUVEAU_MDP, prise_par_autrui);
+         },
+         &app::FenetrePrincipale::_coffre_changer_mdp},
+        {"nouvelle feuille de secours", [this] { (void)chiffrer(); },
+         [](test::DemandesScriptees& d) { d.executer_avec(deverrouiller({{QString::fromLatin1(MDP), QString()}})); },
+         [&](test::DemandesScriptees& d) { d.saisir(QString::fromLatin1(MDP), prise_par_autrui); },
+         &app::FenetrePrincipale::_coffre_nouvelle_feuille},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);

@@ -131,11 +131,13 @@ std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QSt
     return nouveau;
 }
 
-bool nouveau_mot_de_passe_par_cle(QWidget* parent, const std::string& cle, const QString& titre) {
+bool nouveau_mot_de_passe_par_cle(QWidget* parent, const std::string& cle, const QString& titre,
+                                  const std::function<void()>& avant_ecriture) {
     for (;;) {
         std::optional<std::string> nouveau = nouveau_mot_de_passe_saisi(parent, titre);
         if (!nouveau) return false;
         const Effaceur efface{*nouveau};
+        if (avant_ecriture) avant_ecriture();
         try {
             return cf::changer_mot_de_passe_par_cle(cle, *nouveau);
         } catch (const moteur::ErreurValidation& reproche) {

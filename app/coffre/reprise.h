@@ -7,6 +7,7 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
+#include <functional>
 #include <optional>
 #include <string>
 #endif
@@ -30,8 +31,11 @@ std::optional<std::string> nouveau_mot_de_passe_saisi(QWidget* parent, const QSt
 // A new password typed twice, then sealed with the master key `cle` in
 // hand (the current secret already checked): a password that breaks the rule
 // is reproached and asked again. True once changed; false when the user
-// gave up, or after saying that the two differ.
-bool nouveau_mot_de_passe_par_cle(QWidget* parent, const std::string& cle, const QString& titre);
+// gave up, or after saying that the two differ. `avant_ecriture`, when
+// given, runs once the questions are answered, right before the vault's
+// file is rewritten: what it raises stops the change.
+bool nouveau_mot_de_passe_par_cle(QWidget* parent, const std::string& cle, const QString& titre,
+                                  const std::function<void()>& avant_ecriture = {});
 
 // The first sheet of a new vault, shown and confirmed: true once the user
 // closed it with "Terminé". Otherwise the user is told that a new sheet will

@@ -237,16 +237,18 @@ std::pair<QString, QString> _texte_erreur(const QString& valeur, const std::opti
 
 namespace {
 
-// A failure of the disk is no fault of the program: said as what it is, with
-// nothing to send; the log keeps its trace all the same, when it can.
-void filet_disque(const QString& type_, const QString& valeur, const QStringList& tb, const EchecDisque& echec) {
+// A failure of the disk, or a base another program keeps busy, is no fault
+// of the program: said as what it is, with nothing to send; the log keeps
+// its trace all the same, when it can.
+void filet_sans_faute(const QString& type_, const QString& valeur, const QStringList& tb, const QString& titre,
+                      const QString& texte) {
     const QString rapport = rapport_technique(type_, valeur, tb);
     journaliser(rapport);
     try {
         Boite b;
         b.icone = QMessageBox::Warning;
-        b.titre = tr_("Zelo — enregistrement impossible");
-        b.texte = texte_echec_disque(echec);
+        b.titre = titre;
+        b.texte = texte;
         b.boutons.push_back(BoutonBoite::standard_(QMessageBox::Ok));
         demandes().boite(b);
     } catch (...) {
@@ -255,6 +257,11 @@ void filet_disque(const QString& type_, const QString& valeur, const QStringList
 }
 
 }  // namespace
+
+bool base_occupee(const std::exception& e) {
+    const auto* bd = dynamic_cast<const moteur::ErreurBD*>(&e);
+    return bd != nullptr && moteur::bd::est_occupee(*bd);
+}
 
 void _filet_erreurs(const QString& type_, const QString& valeur, const QStringList& tb) {
     const QString rapport = rapport_technique(type_, valeur, tb);
@@ -282,15 +289,20 @@ void signaler_exception_courante() noexcept {
         const QString nom_type = type ? demangler(type->name()) : QStringLiteral("exception inconnue");
         QString message;
         std::optional<EchecDisque> disque;
+        bool occupee = false;
         try {
             throw;
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
             disque = echec_disque(e);
+            occupee = base_occupee(e);
         } catch (...) {
         }
         if (disque) {
-            filet_disque(nom_type, message, tb, *disque);
+            filet_sans_faute(nom_type, message, tb, tr_("Zelo — enregistrement impossible"), texte_echec_disque(*disque));
+        } else if (occupee) {
+            filet_sans_faute(nom_type, message, tb, tr_("Zelo — vos données sont occupées"),
+                             QString::fromUtf8(moteur::bd::MESSAGE_OCCUPEE));
         } else {
             _filet_erreurs(nom_type, message, tb);
         }

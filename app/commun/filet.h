@@ -46,6 +46,10 @@ QString texte_echec(const std::exception& e);
 // failure's own message.
 QString cause_echec(const std::exception& e);
 
+// True for a refusal of the library because another program keeps the base
+// busy: no fault of the program, said in its own words (moteur::bd::MESSAGE_OCCUPEE).
+bool base_occupee(const std::exception& e);
+
 // Handles one unexpected error: appends an entry to erreurs.log in the data
 // folder, shows the critical box, then writes the report on the standard
 // error stream. `type_` is the error's kind, `valeur` its message and `tb` the

@@ -248,6 +248,27 @@ void DialogueBienvenue::poser(const std::filesystem::path& source,
     }
 }
 
+namespace {
+
+// Why the copy being handled (call it inside a catch block) could not be
+// put in place, when it gave no sentence of its own. A copy another program
+// holds open says nothing of itself.
+QString refus_de_la_copie() {
+    try {
+        throw;
+    } catch (const moteur::ErreurBD& e) {
+        if (moteur::bd::est_occupee(e)) {
+            return tr_("Cette copie est occupée : un autre programme s'en sert en ce moment, et Zelo a attendu en vain "
+                       "son tour pour la lire. Rien n'a été touché.\n\nAttendez que cet autre programme ait terminé "
+                       "(une copie vers une clé USB ou un nuage, peut-être), puis recommencez.");
+        }
+    } catch (...) {
+    }
+    return tr_("Ce fichier n'est pas une sauvegarde Zelo lisible — rien n'a été touché.");
+}
+
+}  // namespace
+
 void DialogueBienvenue::_restaurer() {
     const std::filesystem::path source = choisir_source();
     if (source.empty()) return;
@@ -291,7 +312,7 @@ void DialogueBienvenue::_restaurer() {
         if (coffre) moteur::coffre::effacer_texte(coffre->maitre);
         return;
     } catch (...) {
-        avertissement(this, tr_("Restaurer"), tr_("Ce fichier n'est pas une sauvegarde Zelo lisible — rien n'a été touché."));
+        avertissement(this, tr_("Restaurer"), refus_de_la_copie());
         if (coffre) moteur::coffre::effacer_texte(coffre->maitre);
         return;
     }

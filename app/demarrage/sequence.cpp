@@ -179,6 +179,17 @@ std::optional<Sortie> verifier_ouverture(moteur::bd::ConnexionActive& source) {
     return std::nullopt;
 }
 
+// The holder's first writes, before the main window: the version's marks,
+// the licence, the first run's questions, and the vault's journal.
+std::optional<Sortie> preparer_la_compagnie(moteur::bd::ConnexionActive& source) {
+    if (const auto sortie = verifier_ouverture(source)) return sortie;
+    // The holder of the company seals the journal, unlock included, and
+    // hears, before the main window, of a base put back behind it.
+    moteur::coffre::journaliser_demarrage(source.courante());
+    app::coffre::signaler_donnees_en_arriere(source.courante());
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString message_mise_a_jour() { return tr_("Mise à jour de vos données pour cette version de Zelo — un instant…"); }
@@ -188,6 +199,21 @@ void basculer_en_consultation(moteur::bd::ConnexionActive& source, const std::st
     if (!conn.consultation()) conn.passer_en_consultation(motif);
     marquer_consultation();
 }
+
+namespace {
+
+// Another program kept the data busy past the library's patience while the
+// start opened them or wrote its first marks: nothing is wrong with them.
+// Said so, the company given back; begun again when the user asks.
+int recommencer_apres_occupation(const QStringList& arguments, const Ouvrir& ouvrir,
+                                 std::unique_ptr<VerrouOuverture>& verrou) {
+    verrou.reset();
+    if (!reessayer_donnees_occupees()) return 0;
+    moteur::bd::CLE_SESSION.effacer();
+    return executer_sequence(arguments, ouvrir);
+}
+
+}  // namespace
 
 int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     const std::optional<std::string> demo = appliquer_ligne_de_commande(arguments);
@@ -230,7 +256,8 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         ouverte.emplace(tenue.consultation
                             ? moteur::bd::connexion_consultation(moteur::chemins::chemin_bd(), cle, tenue.motif)
                             : ouvrir_la_compagnie(cle, a.situation == md::MISE_A_JOUR));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (base_occupee(e)) return recommencer_apres_occupation(arguments, ouvrir, verrou);
         // Said and logged as any unexpected failure; then the way to
         // another copy, and the start begins again with it.
         signaler_exception_courante();
@@ -239,18 +266,21 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         moteur::bd::CLE_SESSION.effacer();
         return executer_sequence(arguments, ouvrir);
     }
-    moteur::bd::ConnexionActive source(std::move(*ouverte));
+    std::optional<moteur::bd::ConnexionActive> source(std::in_place, std::move(*ouverte));
     if (!tenue.consultation) {
         // Every write from now on first checks that the company is still ours.
-        source.garder(verrou->gardien());
-        if (const auto sortie = verifier_ouverture(source)) return sortie->code;
-        // The holder of the company seals the journal, unlock included, and
-        // hears, before the main window, of a base put back behind it.
-        moteur::coffre::journaliser_demarrage(source.courante());
-        app::coffre::signaler_donnees_en_arriere(source.courante());
+        source->garder(verrou->gardien());
+        try {
+            if (const auto sortie = preparer_la_compagnie(*source)) return sortie->code;
+        } catch (const moteur::ErreurBD& e) {
+            if (!moteur::bd::est_occupee(e)) throw;
+            // Closed first: its own read would keep the next start waiting.
+            source.reset();
+            return recommencer_apres_occupation(arguments, ouvrir, verrou);
+        }
     }
 
-    return ouvrir(source, *verrou);
+    return ouvrir(*source, *verrou);
 }
 
 }  // namespace app::demarrage

@@ -206,18 +206,22 @@ QString texte_du_support(const moteur::demarrage::Analyse& a) {
 // it is never played back there, and the data do not open until the file
 // has one name again.
 QString texte_autre_nom() {
-    return tr_("Zelo ne peut pas ouvrir vos données ici : le fichier de données porte aussi un autre nom sur le disque "
-               "(une copie faite avec des liens physiques, comme en fait la commande cp -al, ou un fichier monté à sa "
-               "place), et à côté de ce nom-ci se trouve le journal d'une écriture laissée inachevée, qui doit être "
-               "achevée avant toute lecture. Une écriture s'achève sous le nom propre du fichier, celui du dossier où "
-               "Zelo la faisait, et seulement quand il n'en porte plus d'autre : achevée ici, elle pourrait défaire, "
-               "sous l'autre nom, ce qui y a été enregistré depuis. Zelo n'a donc rien écrit.\n\n"
-               "Le fichier n'est pas abîmé : tout ce qui avait été enregistré y est. Ne remettez pas une sauvegarde à "
-               "sa place : vous perdriez ce qui a été fait depuis.\n\n"
-               "Pour continuer : retirez la copie faite avec des liens (la commande find / -samefile suivie du chemin "
-               "du fichier retrouve ses autres noms) en gardant le dossier où vous travaillez avec Zelo, puis relancez "
-               "Zelo sur ce dossier : il achèvera l'écriture. Pour garder une copie, faites-en ensuite une vraie (cp "
-               "sans l'option -l).\n\n");
+    return tr_("Zelo ne peut pas ouvrir vos données ici : le fichier de données de cette compagnie est aussi "
+               "accessible sous un autre nom, ailleurs sur ce disque. Ce n'est pas une copie, mais le même fichier vu "
+               "d'un autre dossier (un lien, comme en font certains programmes de copie ou de sauvegarde).\n\n"
+               "Or Zelo a été arrêté au milieu d'un enregistrement, et cette écriture laissée inachevée doit être "
+               "terminée avant toute lecture. Zelo ne la termine que dans le dossier où il la faisait, et seulement "
+               "quand le fichier n'a plus d'autre nom : terminée ici, elle pourrait défaire ce qui a été enregistré "
+               "depuis par l'autre chemin. Zelo n'a donc rien écrit.\n\n"
+               "Le fichier est intact : tout ce qui avait été enregistré y est. Ne remettez pas une sauvegarde à sa "
+               "place : vous perdriez ce qui a été fait depuis.\n\n"
+               "Pour continuer : supprimez la copie faite avec des liens (en gardant le dossier où vous travaillez "
+               "d'habitude avec Zelo), puis ouvrez la compagnie depuis ce dossier habituel : Zelo terminera "
+               "l'écriture. Pour garder une copie, faites-en ensuite une vraie (copiez le dossier, tout simplement)."
+               "\n\n"
+               "Pour la personne qui s'occupe de cet ordinateur : le fichier a plus d'un lien physique, ou un autre "
+               "fichier est monté à sa place; la commande find / -samefile suivie du chemin du fichier retrouve ses "
+               "autres noms.\n\n");
 }
 
 Choix dire_inaccessible(const moteur::demarrage::Analyse& a) {
@@ -277,9 +281,9 @@ Choix dire_occupee() {
     b.icone = QMessageBox::Information;
     b.titre = tr_("Zelo — vos données sont occupées");
     b.texte = tr_("Un autre programme écrit dans vos données en ce moment — une autre fenêtre de Zelo, peut-être sur "
-                  "un autre ordinateur — et son écriture dure plus longtemps que Zelo ne peut attendre pour les lire."
+                  "un autre ordinateur — et son écriture dure plus longtemps que Zelo ne peut attendre."
                   "\n\n"
-                  "Le fichier n'est pas abîmé, et rien n'y a été touché.\n\n"
+                  "Le fichier est intact, et rien n'y a été touché.\n\n"
                   "Réessayez dans un moment : une écriture dure d'habitude quelques secondes, une mise à jour des "
                   "données quelques minutes.");
     b.boutons = {BoutonBoite::propre(tr_("Réessayer"), QMessageBox::AcceptRole),
@@ -386,6 +390,8 @@ std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatC
     }
     return std::nullopt;
 }
+
+bool reessayer_donnees_occupees() { return dire_occupee() == Choix::reessayer; }
 
 bool reprendre_apres_echec() {
     for (;;) {

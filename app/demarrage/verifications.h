@@ -41,6 +41,11 @@ std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatC
 // the start then begins again.
 bool reprendre_apres_echec();
 
+// Data another program kept busy past the library's patience once the start
+// had found them whole (while it opened them or wrote its first marks):
+// said as busy, as above. True when the user asks to try again.
+bool reessayer_donnees_occupees();
+
 // A new installation: the welcome dialog (refused: code 0). A restored copy
 // that needs the vault brings the key its secret gave, or is unlocked
 // (`coffre` then holds the key) and `a` is the analysis of what was put in

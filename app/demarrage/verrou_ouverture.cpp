@@ -208,10 +208,11 @@ VerrouPassager::~VerrouPassager() {
 QString VerrouPassager::refus() const {
     if (tenu()) return {};
     if (etat_.autre_nom) {
-        return tr_("Le fichier de données de Zelo porte aussi un autre nom sur le disque (une copie faite avec des "
-                   "liens physiques, comme en fait la commande cp -al) : une fenêtre de Zelo ouverte sur cet autre "
-                   "nom ne saurait pas que celle-ci le remplace. Zelo ne remplace donc pas vos données. Rien n'a "
-                   "été touché.");
+        return tr_("Le fichier de données de cette compagnie est aussi accessible sous un autre nom, ailleurs sur ce "
+                   "disque (un lien vers le même fichier, pas une vraie copie) : une fenêtre de Zelo ouverte par cet "
+                   "autre chemin ne saurait pas que celle-ci remplace les données. Zelo ne les remplace donc pas. Rien "
+                   "n'a été touché.\n\nOuvrez la compagnie depuis son dossier habituel, ou remplacez la copie faite "
+                   "avec des liens par une vraie copie (copiez le dossier, tout simplement), puis recommencez.");
     }
     if (prise_ == mp::Prise::occupe && etat_.ici) {
         return tr_("Zelo a déjà ces données ouvertes dans une autre fenêtre de cet ordinateur : il ne les remplace pas "

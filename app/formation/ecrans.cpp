@@ -35,6 +35,17 @@ void montrer_page(QTabWidget* onglets, int page) {
     if (page >= 0) onglets->setCurrentIndex(page);
 }
 
+// A window the step opens shows in front without asking for the keyboard,
+// which the step gives to the bubble: asked for it, a window not on screen
+// yet would get it once it appears, whenever that is, and take it from the
+// bubble, or from the field F6 has since gone to. Asked not to be given it,
+// a window manager leaves it where it is.
+void montrer_sans_le_clavier(QWidget& fenetre) {
+    fenetre.setAttribute(Qt::WA_ShowWithoutActivating);
+    fenetre.show();
+    fenetre.raise();
+}
+
 }  // namespace
 
 QPointer<QWidget>* Formation::fenetre_stockee(const QString& ecran) {
@@ -43,7 +54,6 @@ QPointer<QWidget>* Formation::fenetre_stockee(const QString& ecran) {
 }
 
 QWidget* Formation::_fenetre(const QString& ecran) {
-    ouverte_a_l_etape_ = nullptr;
     _fermer_ecrans_precedents(ecran);
     if (ecran == MAIN) return &p;
     QPointer<QWidget>* stockee = fenetre_stockee(ecran);
@@ -58,10 +68,7 @@ QWidget* Formation::_fenetre(const QString& ecran) {
     nouvelle->setAttribute(Qt::WA_DeleteOnClose);
     std::erase_if(ouvertes_, [](const QPointer<QWidget>& w) { return !w; });
     ouvertes_.emplace_back(nouvelle);
-    nouvelle->show();
-    nouvelle->raise();
-    nouvelle->activateWindow();
-    ouverte_a_l_etape_ = nouvelle;
+    montrer_sans_le_clavier(*nouvelle);
     if (stockee) {
         *stockee = nouvelle;
     } else {
@@ -96,8 +103,8 @@ void Formation::_fermer_ecrans_precedents(const QString& ecran_voulu) {
         // A window that refuses (unsaved work) stays open, no longer the tour's.
         if (fenetre) fenetre->close();
     }
+    // In front, but the keyboard goes straight to the bubble.
     p.raise();
-    p.activateWindow();
 }
 
 QWidget* Formation::_widget_propre(QWidget* fenetre, const QString& nom) {

@@ -9,8 +9,6 @@
 
 #include "moteur/stockage/config.h"
 
-#include <QApplication>
-
 namespace app::formation {
 
 namespace {
@@ -81,14 +79,10 @@ void Formation::_montrer() {
     _cible_courante = {f, cible};
     bulle->prendre_le_clavier();
     _surveiller(f);
-    // The system's late placement of a new window, a late layout; a window
-    // opened by this step that the system made active since gives the
-    // keyboard back to the bubble, where the step's keys are.
-    const QPointer<QWidget> ouverte = ouverte_a_l_etape_;
-    QTimer::singleShot(REVISION_TARDIVE_MS, _vigie.data(), [this, ouverte] {
-        if (ouverte && bulle && QApplication::activeWindow() == ouverte) bulle->prendre_le_clavier();
-        _reviser();
-    });
+    // The system's late placement of a new window, a late layout. Only the
+    // arrow: the keyboard moves on the step and on the user's keys, never on
+    // a delay, which a slow machine stretches past the user's next key.
+    QTimer::singleShot(REVISION_TARDIVE_MS, _vigie.data(), [this] { _reviser(); });
 }
 
 void Formation::_montrer_fin() {

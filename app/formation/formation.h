@@ -123,8 +123,6 @@ private:
     // Every window the tours opened, those a step let go of included: none
     // may stay on a connection the main window gives up.
     std::vector<QPointer<QWidget>> ouvertes_;
-    // The window the step being shown opened, if it opened one.
-    QPointer<QWidget> ouverte_a_l_etape_;
 };
 
 }  // namespace app::formation

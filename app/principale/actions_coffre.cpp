@@ -68,14 +68,17 @@ enum class NouvelleFeuille { refusee, confirmee, annulee };
 
 // A new recovery key sealed with the password beside the current one, shown
 // on its sheet: it replaces the current key only once the user confirmed the
-// sheet, so a key is never lost between the two.
-NouvelleFeuille nouvelle_feuille(QWidget* parent, const std::string& mdp) {
+// sheet, so a key is never lost between the two. Each write of the vault's
+// file comes after a question: `exiger` checks right before it that the
+// company is still this run's.
+NouvelleFeuille nouvelle_feuille(QWidget* parent, const std::string& mdp, const std::function<void()>& exiger) {
+    exiger();
     std::optional<std::string> secours = cf::nouvelle_cle_secours(mdp);
     if (!secours) return NouvelleFeuille::refusee;
     const Effaceur efface_secours{*secours};
-    if (coffre::feuille_secours(parent, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) {
-        return NouvelleFeuille::confirmee;
-    }
+    const bool montree = coffre::feuille_secours(parent, QString::fromStdString(*secours));
+    exiger();
+    if (montree && cf::confirmer_cle_secours(*secours)) return NouvelleFeuille::confirmee;
     cf::renoncer_cle_secours();
     return NouvelleFeuille::annulee;
 }
@@ -197,7 +200,8 @@ void FenetrePrincipale::_coffre_terminer_activation() {
         // The interrupted activation never showed its recovery key: the user
         // gets a new one in hand before the vault is said to be on. A key
         // typed here is one the user holds already, and stays valid.
-        if (par_mot_de_passe && nouvelle_feuille(this, *secret) != NouvelleFeuille::confirmee) {
+        if (par_mot_de_passe &&
+            nouvelle_feuille(this, *secret, [this] { exiger_la_compagnie(); }) != NouvelleFeuille::confirmee) {
             avertissement(this, tr("Coffre"),
                           tr("La feuille de secours n'a pas pu être faite : demandez-en une nouvelle dans ⚙ "
                              "Paramètres → 🔐 Sécurité."));
@@ -255,7 +259,9 @@ void FenetrePrincipale::_coffre_changer_mdp() {
             return;
         }
         const Effaceur efface_cle{*cle};
-        if (!coffre::nouveau_mot_de_passe_par_cle(this, *cle, titre)) return;
+        // The questions took the user's time: the company is still this
+        // run's right before its vault's file is rewritten.
+        if (!coffre::nouveau_mot_de_passe_par_cle(this, *cle, titre, [this] { exiger_la_compagnie(); })) return;
         // Sealed at once: a vault file from before the change, put back,
         // counts fewer lines than the base's seal.
         cf::sceller_journal(conn());
@@ -271,7 +277,7 @@ void FenetrePrincipale::_coffre_nouvelle_feuille() {
                          tr("Votre mot de passe (l'ancienne feuille mourra dès que la nouvelle sera confirmée) :"));
         if (!mdp) return;
         const Effaceur efface_mdp{*mdp};
-        switch (nouvelle_feuille(this, *mdp)) {
+        switch (nouvelle_feuille(this, *mdp, [this] { exiger_la_compagnie(); })) {
         case NouvelleFeuille::refusee:
             avertissement(this, tr("Coffre"), tr("Mot de passe refusé — l'ancienne feuille reste valide."));
             break;

@@ -8,6 +8,7 @@
 #include "app/commun/demandes.h"
 
 #include "moteur/commun/saisies.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/stockage/chemins.h"
 
 #include <QCoreApplication>
@@ -58,13 +59,71 @@ QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size
 }
 
 QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
-                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage) {
-    return texte_colonnes_import(entetes, nb_lignes, champs, mappage) +
-           tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
+                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage,
+                                  const QString& provinces) {
+    QString texte = texte_colonnes_import(entetes, nb_lignes, champs, mappage);
+    if (!provinces.isEmpty()) texte += QLatin1Char('\n') + provinces + QLatin1Char('\n');
+    return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
+}
+
+namespace {
+
+// The province of each client the file names none for: a verb of our own
+// for each choice, the company's province in the second.
+std::vector<BoutonBoite> boutons_provinces(std::size_t sans, const moteur::provinces::Province& entreprise) {
+    const QString mettre = selon(static_cast<qint64>(sans), tr("Importer et le mettre %1"), tr("Importer et les mettre %1"));
+    return {BoutonBoite::nomme(QMessageBox::Yes, tr("Importer")),
+            BoutonBoite::nomme(QMessageBox::YesToAll, mettre.arg(q(entreprise.dans))),
+            BoutonBoite::nomme(QMessageBox::Cancel, tr("Annuler"))};
+}
+
+const moteur::provinces::Province& province_de(const std::string& code) {
+    const moteur::provinces::Province* p = moteur::provinces::trouver(code);
+    return p ? *p : *moteur::provinces::trouver(moteur::provinces::QUEBEC);
+}
+
+std::vector<std::string> sans_province(const std::vector<moteur::echange::ProvinceLue>& lues) {
+    std::vector<std::string> noms;
+    for (const auto& l : lues) {
+        if (!l.province) noms.push_back(l.nom);
+    }
+    return noms;
+}
+
+}  // namespace
+
+QString texte_provinces_import(const std::vector<moteur::echange::ProvinceLue>& lues, const std::string& entreprise) {
+    QStringList lieux;
+    for (const moteur::provinces::Province& p : moteur::provinces::toutes()) {
+        const auto n = static_cast<qint64>(
+            std::count_if(lues.begin(), lues.end(), [&](const auto& l) { return l.province == p.code; }));
+        if (n == 0) continue;
+        lieux << (lieux.isEmpty() ? nombre_de(n, tr("client"), tr("clients")) : QString::number(n)) +
+                     QLatin1Char(' ') + q(p.dans);
+    }
+    QString texte;
+    if (!lieux.isEmpty()) texte = tr("Province lue dans le fichier : %1.").arg(enumerer(lieux));
+    const std::vector<std::string> sans = sans_province(lues);
+    if (sans.empty()) return texte;
+    const auto n = static_cast<qint64>(sans.size());
+    const QString dans = q(province_de(entreprise).dans);
+    if (!texte.isEmpty()) texte += QLatin1Char('\n');
+    texte += selon(n, tr("%1 client dont le fichier ne dit pas la province : %2."),
+                   tr("%1 clients dont le fichier ne dit pas la province : %2."))
+                 .arg(n)
+                 .arg(joindre_debut(sans, 8, QStringLiteral(", ")));
+    texte += QLatin1Char('\n') +
+             selon(n, tr("« Importer » laisse sa province à choisir sur sa fiche; « Importer et le mettre %1 » lui "
+                         "donne celle de l'entreprise."),
+                   tr("« Importer » laisse leur province à choisir sur leur fiche; « Importer et les mettre %1 » leur "
+                      "donne celle de l'entreprise."))
+                 .arg(dans);
+    return texte;
 }
 
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
-                             std::int64_t lignes_vides, const std::vector<std::string>& refusees) {
+                             std::int64_t lignes_vides, const std::vector<std::string>& refusees,
+                             const std::vector<std::string>& sans_province) {
     const auto n = [](std::size_t taille) { return static_cast<qint64>(taille); };
     QString detail = nombre_de(importes, tr("fiche importée"), tr("fiches importées")) + QStringLiteral(".");
     if (!sautes.empty()) {
@@ -78,6 +137,16 @@ QString texte_rapport_import(std::int64_t importes, const std::vector<std::strin
         detail += QStringLiteral("\n") + nombre_de(n(refusees.size()), tr("ligne refusée"), tr("lignes refusées")) +
                   tr(" :\n%1").arg(joindre_debut(refusees, 8, QStringLiteral("\n")));
     }
+    if (!sans_province.empty()) {
+        const auto nb = n(sans_province.size());
+        detail += QStringLiteral("\n") +
+                  selon(nb, tr("%1 fiche sans province (le fichier ne la disait pas) : %2. Choisissez-la sur sa "
+                               "fiche avant de lui facturer."),
+                        tr("%1 fiches sans province (le fichier ne la disait pas) : %2. Choisissez-la sur leur "
+                           "fiche avant de leur facturer."))
+                      .arg(nb)
+                      .arg(joindre_debut(sans_province, 8, QStringLiteral(", ")));
+    }
     return detail;
 }
 
@@ -88,12 +157,21 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
     const QString chemin = demandes().fichier_a_ouvrir(parent, tr("Choisissez votre fichier"), QString(),
                                                        tr("Excel ou CSV (*.xlsx *.xlsm *.csv);;Tous les fichiers (*)"));
     if (chemin.isEmpty()) return;
+    const bool clients = quoi == QLatin1String("clients");
+    const moteur::echange::Champs& champs =
+        clients ? moteur::echange::CHAMPS_CLIENT_IMPORT : moteur::echange::CHAMPS_ARTICLE;
     moteur::echange::Tableau tableau;
+    moteur::echange::Mappage mappage;
+    std::vector<moteur::echange::ProvinceLue> provinces;
     // A large workbook takes seconds to read: under its bar, and the user may stop it.
     if (sous_progression(
             parent, tr("Importer"), tr("Lecture du fichier — un instant…"),
             tr("Lecture annulée : aucune fiche n'a été importée."),
-            [&](style::Patience& patience) { tableau = moteur::echange::lire_tableau(chemin_de(chemin), patience.suivi()); },
+            [&](style::Patience& patience) {
+                tableau = moteur::echange::lire_tableau(chemin_de(chemin), patience.suivi());
+                mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
+                if (clients) provinces = moteur::echange::provinces_lues(tableau.entetes, tableau.lignes, mappage);
+            },
             style::Patience::Compte::pourcentage) != Issue::Faite) {
         return;
     }
@@ -101,10 +179,6 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         information(parent, tr("Importer"), tr("Ce fichier ne contient aucune ligne à importer."));
         return;
     }
-    const bool clients = quoi == QLatin1String("clients");
-    const moteur::echange::Champs& champs =
-        clients ? moteur::echange::CHAMPS_CLIENT_IMPORT : moteur::echange::CHAMPS_ARTICLE;
-    const moteur::echange::Mappage mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
     // A file the import would refuse is said so with what was read of it,
     // never offered to import.
     if (const auto refus = moteur::echange::colonne_requise_manquante(mappage, champs)) {
@@ -113,11 +187,18 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
                           QString::fromStdString(*refus) + tr(" Rien n'a été importé."));
         return;
     }
-    const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage);
-    if (question(parent, tr("Importer"), confirmation, {tr("Importer"), tr("Annuler")}, QMessageBox::Yes) !=
-        QMessageBox::Yes) {
-        return;
-    }
+    const std::string entreprise = moteur::provinces::de_l_entreprise(conn);
+    const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage,
+                                                           texte_provinces_import(provinces, entreprise));
+    // Clients the file says nothing of: the user says where they are, or leaves it to their cards.
+    const std::size_t sans = sans_province(provinces).size();
+    const QMessageBox::StandardButton reponse =
+        sans == 0 ? question(parent, tr("Importer"), confirmation, {tr("Importer"), tr("Annuler")}, QMessageBox::Yes)
+                  : question(parent, tr("Importer"), confirmation, boutons_provinces(sans, province_de(entreprise)),
+                             QMessageBox::Yes);
+    if (reponse != QMessageBox::Yes && reponse != QMessageBox::YesToAll) return;
+    const std::optional<std::string> province_sans_indice =
+        reponse == QMessageBox::YesToAll ? std::optional<std::string>(entreprise) : std::nullopt;
     QString bilan;
     const Issue issue = sous_progression(
         parent, tr("Importer"), tr("Importation en cours — un instant…"),
@@ -126,8 +207,8 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
             try {
                 if (clients) {
                     const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage,
-                                                                     true, suivi);
-                    bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides, r.refusees);
+                                                                     true, suivi, province_sans_indice);
+                    bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides, r.refusees, r.sans_province);
                 } else {
                     const auto r =
                         moteur::echange::importer_articles(conn, tableau.entetes, tableau.lignes, mappage, suivi);

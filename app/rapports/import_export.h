@@ -25,13 +25,22 @@ namespace app::rapports {
 // order) and ignored ones (in file order, blank headings left out).
 QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
                               const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage);
-// The confirmation asked before an import: that reading, then the question.
+// The confirmation asked before an import: that reading, where the clients
+// are (`texte_provinces_import`), then the question.
 QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
-                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage);
+                                  const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage,
+                                  const QString& provinces = {});
 
-// The report shown after an import.
+// Where the file says its clients are (`provinces_lues`), by province, and
+// the clients it says nothing of, with what each import button does with
+// them: `entreprise` is the company's province. Empty for no client.
+QString texte_provinces_import(const std::vector<moteur::echange::ProvinceLue>& lues, const std::string& entreprise);
+
+// The report shown after an import; `sans_province`, the clients imported
+// with their province to choose.
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
-                             std::int64_t lignes_vides, const std::vector<std::string>& refusees = {});
+                             std::int64_t lignes_vides, const std::vector<std::string>& refusees = {},
+                             const std::vector<std::string>& sans_province = {});
 
 // The whole import; `rafraichir` runs after a successful one.
 void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,

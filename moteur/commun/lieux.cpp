@@ -364,6 +364,19 @@ std::optional<std::string> de_adresse(const std::string& adresse) {
     return du_nom(morceaux);
 }
 
+std::optional<std::string> de_province_ecrite(const std::string& texte) {
+    const QString cellule = texte::depuis_utf8(std::string_view(texte)).trimmed();
+    if (cellule.isEmpty()) return std::nullopt;
+    // Lower case is a code here: a cell of its own holds no French word.
+    if (const std::string p = d_abreviation(cellule); !p.empty()) return p;
+    const QString forme = plat(cellule);
+    for (const Province& p : toutes()) {
+        if (forme == plat(QString::fromStdString(p.code)) || forme == plat(QString::fromStdString(p.nom))) return p.code;
+    }
+    if (forme == u"hors canada" || forme == u"etranger") return std::string(HORS_CANADA);
+    return de_adresse(texte);
+}
+
 // ------------------------------------------------------------ taxes and places
 
 namespace {

@@ -37,6 +37,13 @@ const Province* trouver(const std::string& code);
 // nothing tells: "Paris" alone, a street and a city.
 std::optional<std::string> de_adresse(const std::string& adresse);
 
+// Where a text that names only a place says a client is, as a province
+// column of a client file holds it: a code in any case ("QC", "on", "HC"), a
+// form Quebec writes ("Qc", "Ont.", "N.-B."), a province's name in French or
+// English, another country or an American state ("HC"), else what
+// `de_adresse` reads in it. None when it names nothing ("Canada", "X").
+std::optional<std::string> de_province_ecrite(const std::string& texte);
+
 // Whether the tax `code` applies to a client in `province`; none for a tax
 // the program knows nothing of (a code of the user's own) or an unknown
 // province. A harmonised tax of one province (`province_de_la_taxe`)

@@ -475,7 +475,8 @@ std::optional<std::int64_t> ouvre_avec(const fs::path& source, const std::string
         return verifier_sans_rien_executer([&] { return bd::verifier_sauvegarde(source, cle, exiger_schema_de_zelo); });
     } catch (const bd::CleRefusee&) {
         return std::nullopt;
-    } catch (const ErreurBD&) {
+    } catch (const ErreurBD& e) {
+        if (bd::est_occupee(e)) throw;
         throw ErreurValidation(MESSAGE_COPIE_ABIMEE);
     }
 }

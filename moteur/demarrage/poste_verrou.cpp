@@ -577,18 +577,29 @@ std::string message_inconnu() {
            "travailler normalement, retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
 }
 
-const std::string AUTRE_NOM = "le fichier de données de Zelo porte aussi un autre nom sur le disque";
+const std::string AUTRE_NOM =
+    "le fichier de données de cette compagnie est aussi accessible sous un autre nom, ailleurs sur ce disque";
+
+// What to do about it, for the user, then for whoever looks after the
+// computer.
+const std::string FACONS_SANS_AUTRE_NOM =
+    "ouvrez la compagnie depuis son dossier habituel. Si ce dossier-ci en est une copie faite avec des liens, "
+    "remplacez-la par une vraie copie (copiez le dossier, tout simplement)";
+const std::string POUR_LA_PERSONNE_QUI_S_EN_OCCUPE =
+    "Pour la personne qui s'occupe de cet ordinateur : le fichier a plus d'un lien physique, ou un autre fichier est "
+    "monté à sa place.";
 
 std::string message_autre_nom() {
     return "⚠ Ces données ne peuvent pas être modifiées ici : " + AUTRE_NOM +
-           ". C'est le même fichier, vu d'un autre dossier (une copie faite avec des liens physiques, comme en "
-           "fait la commande cp -al ou une sauvegarde par liens, ou un fichier monté à sa place) : ce qui "
-           "s'écrirait ici s'écrirait aussi là-bas, et une fenêtre de Zelo ouverte sur cet autre dossier ne saurait "
-           "pas que celle-ci y écrit." +
+           ". Ce n'est pas une copie, mais le même fichier vu d'un autre dossier (un lien, comme en font certains "
+           "programmes de copie ou de sauvegarde) : Zelo ne peut donc pas être certain qu'aucune autre fenêtre de "
+           "Zelo n'écrit dedans par cet autre chemin." +
+           "\n\n" +
+           "Deux fenêtres qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête ici." +
            "\n\n" +
            "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Pour "
-           "travailler normalement, remplacez l'autre nom par une vraie copie (cp sans l'option -l) ou retirez-le "
-           "(la commande find / -samefile suivie du chemin du fichier le retrouve), puis relancez Zelo.";
+           "travailler normalement, " + FACONS_SANS_AUTRE_NOM + ", puis relancez Zelo." + "\n\n" +
+           POUR_LA_PERSONNE_QUI_S_EN_OCCUPE;
 }
 
 std::string message_ici(const EtatVerrou& etat) {
@@ -649,7 +660,9 @@ std::string motif_consultation(const EtatVerrou& etat) {
         return "Consultation seulement : " + PLACE_ETRANGERE +
                " n'est pas le fichier de Zelo; tant qu'il est là, rien n'est enregistré.";
     }
-    if (etat.autre_nom) return "Consultation seulement : " + AUTRE_NOM + "; tant qu'il l'a, rien n'est enregistré.";
+    if (etat.autre_nom) {
+        return "Consultation seulement : " + AUTRE_NOM + " (un lien); tant que ce lien existe, rien n'est enregistré.";
+    }
     if (etat.ici) return "Consultation seulement : Zelo a déjà cette compagnie ouverte sur cet ordinateur.";
     if (vacant(etat)) {
         return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
@@ -688,9 +701,10 @@ std::string message_restauration_en_cours(const EtatVerrou& etat) {
     }
     if (etat.autre_nom) {
         return debut + ", mais " + AUTRE_NOM +
-               " : une fenêtre de Zelo ouverte sur cet autre nom ne saurait pas qu'on la finit ici, et Zelo n'y "
+               " : une fenêtre de Zelo ouverte par cet autre chemin ne saurait pas qu'on la finit ici, et Zelo n'y "
                "touche pas." +
-               "\n\n" + "Remplacez l'autre nom par une vraie copie (cp sans l'option -l) ou retirez-le, puis relancez Zelo.";
+               "\n\n" + majuscule_initiale(FACONS_SANS_AUTRE_NOM) + ", puis relancez Zelo." + "\n\n" +
+               POUR_LA_PERSONNE_QUI_S_EN_OCCUPE;
     }
     return debut + ", et " + preneur(etat) +
            " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. Zelo n'y touche pas pendant "

@@ -39,7 +39,8 @@ const Champs CHAMPS_CLIENT = {
 const Champs CHAMPS_CLIENT_IMPORT = [] {
     Champs champs = CHAMPS_CLIENT;
     const auto apres = std::find_if(champs.begin(), champs.end(), [](const auto& c) { return c.first == "adresse"; });
-    champs.insert(apres + 1, {{"ville", "Ville"}, {"province", "Province"}, {"code_postal", "Code postal"}});
+    champs.insert(apres + 1,
+                  {{"ville", "Ville"}, {"province", "Province"}, {"code_postal", "Code postal"}, {"pays", "Pays"}});
     return champs;
 }();
 
@@ -67,6 +68,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES = 
     {"ville", {"ville", "city", "municipalite", "municipalité", "localite", "localité"}},
     {"province", {"province", "prov", "prov.", "province/etat", "state"}},
     {"code_postal", {"code postal", "code_postal", "postal code", "cp", "c.p.", "zip", "zip code"}},
+    {"pays", {"pays", "country", "pays/country"}},
     {"telephone",
      {"telephone", "téléphone", "tel", "phone", "tel maison", "telephone 1", "phone number", "telephone number",
       "numéro de téléphone"}},
@@ -270,6 +272,24 @@ std::string code_postal_ecrit(const std::string& code) {
     static const QRegularExpression canadien(QStringLiteral("^[A-Z][0-9][A-Z][0-9][A-Z][0-9]$"));
     if (!canadien.match(c).hasMatch()) return code;
     return (c.left(3) + u' ' + c.mid(3)).toStdString();
+}
+
+// The address a row gives its client, its parts in columns of their own joined.
+std::string adresse_de_ligne(const ValeursLigne& v) {
+    return adresse_importee(v["adresse"], v["ville"], v["province"], v["code_postal"], v["pays"]);
+}
+
+// Where a row's client is: what its province cell names, else what its
+// address says; none when neither tells.
+std::optional<std::string> province_de_ligne(const ValeursLigne& v, const std::string& adresse) {
+    if (auto ecrite = lieux::de_province_ecrite(v["province"])) return ecrite;
+    return lieux::de_adresse(adresse);
+}
+
+// The name a row is known by: its family name, else its company.
+std::string nom_de_ligne(const ValeursLigne& v) {
+    const std::string nom = v["nom_famille"];
+    return nom.empty() ? v["compagnie"] : nom;
 }
 
 // The columns an import writes: the mapped fields and those it fills itself,
@@ -498,26 +518,42 @@ std::optional<Decimal> _decimal(const std::optional<std::string>& v) {
 // ---------------------------------------------------------------- import
 
 std::string adresse_importee(const std::string& adresse, const std::string& ville, const std::string& province,
-                             const std::string& code_postal) {
+                             const std::string& code_postal, const std::string& pays) {
     std::string localite;
     for (const std::string& partie : {ville, province, code_postal_ecrit(code_postal)}) {
         if (partie.empty()) continue;
         localite += (localite.empty() ? "" : " ") + partie;
     }
-    if (adresse.empty() || localite.empty()) return adresse + localite;
-    return adresse + ", " + localite;
+    std::string r = adresse;
+    for (const std::string& partie : {localite, pays}) {
+        if (!partie.empty()) r += (r.empty() ? "" : ", ") + partie;
+    }
+    return r;
+}
+
+std::vector<ProvinceLue> provinces_lues(const std::vector<std::string>& entetes,
+                                        const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage) {
+    const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT_IMPORT);
+    std::vector<ProvinceLue> lues;
+    for (const auto& ligne : lignes) {
+        const ValeursLigne v(ligne, carte);
+        const std::string nom = nom_de_ligne(v);
+        if (!nom.empty()) lues.push_back({nom, province_de_ligne(v, adresse_de_ligne(v))});
+    }
+    return lues;
 }
 
 RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
-                                bool sauter_doublons, const Suivi& suivi) {
+                                bool sauter_doublons, const Suivi& suivi,
+                                const std::optional<std::string>& province_sans_indice) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT_IMPORT);
     if (const auto refus = colonne_requise_manquante(carte, CHAMPS_CLIENT_IMPORT)) throw ErreurValidation(*refus);
     bd::PointSauvegarde point(conn, "importer_clients");
     EcritureClients ecriture(conn, carte);
-    // A client whose address names no province is where the company is, as
-    // on a new card.
-    const std::string province_defaut = provinces::de_l_entreprise(conn);
+    // Nothing assumed where nothing tells: only the user's choice, else none.
+    const std::string province_defaut =
+        province_sans_indice && provinces::trouver(*province_sans_indice) ? *province_sans_indice : std::string();
     std::optional<IndexSemblables> semblables;
     if (sauter_doublons) semblables.emplace(conn);
     RapportClients rapport;
@@ -531,7 +567,7 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         }
         try {
             verifier_cellules(v, CHAMPS_CLIENT_IMPORT);
-            const std::string adresse = adresse_importee(v["adresse"], v["ville"], v["province"], v["code_postal"]);
+            const std::string adresse = adresse_de_ligne(v);
             if (!adresse.empty()) v.mettre("adresse", saisies::texte(adresse, "Adresse", saisies::LONGUEUR_TEXTE));
         } catch (const ErreurValidation& e) {
             rapport.refusees.push_back("Client « " + nom_montre(nom.empty() ? compagnie : nom) + " » non importé — " +
@@ -546,9 +582,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         }
         v.mettre("langue", langue(v["langue"]));
         v.mettre("nom", nom.empty() ? compagnie : nom);
-        // The province cell is in the address already; the client keeps its code.
-        const std::string province = provinces::de_adresse(v["adresse"]).value_or(province_defaut);
-        v.mettre("province", province);
+        const std::optional<std::string> lue = province_de_ligne(v, v["adresse"]);
+        v.mettre("province", lue.value_or(province_defaut));
+        if (v["province"].empty()) rapport.sans_province.push_back(v["nom"]);
         ecriture.ecrire(v);
         if (semblables) semblables->ajouter(std::move(*cles));
         ++rapport.importes;

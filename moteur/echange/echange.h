@@ -25,8 +25,8 @@ using Champs = std::vector<std::pair<std::string, std::string>>;
 extern const Champs CHAMPS_CLIENT;
 extern const Champs CHAMPS_ARTICLE;
 // What a client file may hold besides: the client's fields with the parts of
-// an address kept in columns of their own (city, province, postal code),
-// which an import joins to the address.
+// an address kept in columns of their own (city, province, postal code,
+// country), which an import joins to the address.
 extern const Champs CHAMPS_CLIENT_IMPORT;
 
 // Header texts that designate each field (compared once flattened); the
@@ -72,6 +72,9 @@ struct RapportClients {
     std::vector<std::string> doublons;  // name (or company) of each row skipped as a look-alike
     std::int64_t lignes_vides = 0;
     std::vector<std::string> refusees;  // one sentence per row refused for a text too long or unprintable
+    // Name (or company) of each client imported without a province: its row
+    // named none, and its card is to choose it.
+    std::vector<std::string> sans_province;
 };
 
 struct RapportArticles {
@@ -83,17 +86,35 @@ struct RapportArticles {
 
 // The address an imported row gives the client: its address, then its city,
 // province and postal code ("G1R1N4" written "G1R 1N4") on the same line, as
-// the documents print it: "12 rue Saint-Jean, Québec QC G1R 1N4".
+// the documents print it, then its country: "12 rue Saint-Jean, Québec QC
+// G1R 1N4"; "1 Main Street, Boston MA 02108, USA".
 std::string adresse_importee(const std::string& adresse, const std::string& ville, const std::string& province,
-                             const std::string& code_postal);
+                             const std::string& code_postal, const std::string& pays = {});
+
+// Where the client of each row with a name will be, as the import reads it
+// before anything is written: its province cell when that names a place
+// (`lieux::de_province_ecrite`), else its address as the import joins it
+// (`lieux::de_adresse`: another country or an American state is "HC"),
+// else none: nothing tells, and the company's province is not assumed. An
+// empty map is guessed as the import guesses it.
+struct ProvinceLue {
+    std::string nom;  // the family name, else the company
+    std::optional<std::string> province;
+};
+std::vector<ProvinceLue> provinces_lues(const std::vector<std::string>& entetes,
+                                        const std::vector<std::vector<std::string>>& lignes,
+                                        const Mappage& mappage = {});
 
 // Inserts the rows as new clients; an empty map is guessed from the headers
-// with CHAMPS_CLIENT_IMPORT.
+// with CHAMPS_CLIENT_IMPORT. Each client is where `provinces_lues` reads it;
+// one whose row tells nothing gets `province_sans_indice` when the user
+// chose one for them all, else no province (listed in `sans_province`).
 // Runs as one step: a failure part way, or a stop asked by `suivi` (which
 // hears of the rows done), leaves nothing pending.
 RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                 const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {},
-                                bool sauter_doublons = true, const Suivi& suivi = {});
+                                bool sauter_doublons = true, const Suivi& suivi = {},
+                                const std::optional<std::string>& province_sans_indice = std::nullopt);
 
 // Inserts the rows as new articles; an empty map is guessed from the headers.
 // Runs as one step: a failure part way, or a stop asked by `suivi`, leaves

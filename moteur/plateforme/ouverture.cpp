@@ -103,10 +103,10 @@ bool autre_nom_sur_le_disque(const fs::path& chemin) {
 }
 
 FichierAutreNom::FichierAutreNom(const fs::path& chemin)
-    : ErreurFichier("« " + nom_de(chemin) + " » porte aussi un autre nom sur le disque (une copie faite avec des liens "
-                    "physiques, comme en fait la commande cp -al, ou un fichier monté à sa place) : Zelo n'y écrit "
-                    "pas, car ce qui s'écrirait ici s'écrirait aussi sous cet autre nom. Remplacez l'autre nom par une "
-                    "vraie copie, ou retirez-le, puis recommencez.",
+    : ErreurFichier("« " + nom_de(chemin) + " » est aussi accessible sous un autre nom, ailleurs sur ce disque (un lien "
+                    "vers le même fichier, pas une vraie copie) : Zelo n'y écrit pas, car il ne pourrait pas être "
+                    "certain qu'aucune autre fenêtre n'y écrit par cet autre chemin. Ouvrez-le depuis son dossier "
+                    "habituel, ou remplacez la copie faite avec des liens par une vraie copie, puis recommencez.",
                     chemin, "un autre nom sur le disque") {}
 
 void exiger_sans_autre_nom(const fs::path& chemin) {

@@ -198,7 +198,7 @@ Essai ouvrir_par_mdp(const Json& coffre, std::string_view mdp) {
 // ---------------------------------------------------------------- conversions
 
 [[noreturn]] void echec_sqlite(sqlite3* db) {
-    throw ErreurBD(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    throw bd::erreur_sqlite(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
 }
 
 // Attaches `cible` as `schema` with the given raw key (empty: a plain

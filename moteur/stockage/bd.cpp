@@ -461,10 +461,10 @@ Connexion Connexion::ouvrir(const fs::path& chemin, bool lecture_seule) {
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw ErreurBD(message, rc);
+        throw erreur_sqlite(message, rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, detail::attente_occupee_ms);
     sqlite3_create_collation_v2(db, COLLATION_FRANCAISE, SQLITE_UTF8, nullptr, collation_francaise, nullptr);
     Connexion c(db, chemin, lecture_seule);
     if (chemin != ":memory:" && fichier_sqlite(chemin)) c.exiger_catalogue_inerte(std::nullopt);
@@ -505,16 +505,14 @@ std::optional<std::string> Connexion::cle_hex() const {
 }
 
 namespace {
-// The one place the library's refusals by the disk become French: whatever
-// window or note shows the message of a write on a full, read-only or
-// failing disk, it never shows the library's English words.
-// A function of the library that failed on the disk (the copy into an
-// encrypted file) reports the plain error code with the disk's words: the
-// words give the disk's code back.
-int code_du_disque(const std::string& message, int code) {
+// A function of the library that failed on the disk or on another program's
+// lock (the copy into an encrypted file) reports the plain error code with
+// the failure's words: the words give its code back.
+int code_reel(const std::string& message, int code) {
     if ((code & 0xff) != SQLITE_ERROR) return code;
-    for (const int disque : {SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY, SQLITE_PERM, SQLITE_CANTOPEN}) {
-        if (message == sqlite3_errstr(disque)) return disque;
+    for (const int vrai : {SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY, SQLITE_PERM, SQLITE_CANTOPEN, SQLITE_BUSY,
+                           SQLITE_LOCKED}) {
+        if (message == sqlite3_errstr(vrai)) return vrai;
     }
     return code;
 }
@@ -522,19 +520,30 @@ int code_du_disque(const std::string& message, int code) {
 std::string en_francais(const std::string& message, int code) {
     switch (code & 0xff) {
     case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_READONLY: case SQLITE_PERM: break;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return MESSAGE_OCCUPEE;
     default: return message;
     }
     return "Écriture impossible dans le fichier de données : " +
            plateforme::cause_en_francais(panne_disque(ErreurBD(message, code))) + ".";
 }
+}  // namespace
 
+// The one place the library's refusals a person can act on become French:
+// whatever window or note shows the message of a write on a full, read-only
+// or failing disk, or of a base another program keeps busy, it never shows
+// the library's English words.
+ErreurBD erreur_sqlite(const std::string& message, int code) {
+    const int vrai = code_reel(message, code);
+    return ErreurBD(en_francais(message, vrai), vrai);
+}
+
+namespace {
 // Schema triggers that refuse a write on a business rule raise their French
 // sentence behind this marker: it is a validation failure, not a fault.
 [[noreturn]] void lever(const std::string& message, int code) {
     static constexpr std::string_view MARQUE = "validation: ";
     if (message.compare(0, MARQUE.size(), MARQUE) == 0) throw ErreurValidation(message.substr(MARQUE.size()));
-    const int vrai = code_du_disque(message, code);
-    throw ErreurBD(en_francais(message, vrai), vrai);
+    throw erreur_sqlite(message, code);
 }
 }  // namespace
 
@@ -794,6 +803,10 @@ void PointSauvegarde::valider() {
 }
 
 bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }
+
+namespace detail {
+int attente_occupee_ms = 5000;
+}  // namespace detail
 
 bool est_occupee(const ErreurBD& erreur) {
     const int code = erreur.code() & 0xff;

@@ -349,6 +349,22 @@ bool est_abimee(const ErreurBD& erreur);
 // True when another program's write held the file longer than the store
 // waits: the file says nothing of itself then.
 bool est_occupee(const ErreurBD& erreur);
+// What such a refusal says, wherever it is shown.
+inline constexpr char MESSAGE_OCCUPEE[] =
+    "Vos données sont occupées : un autre programme s'en sert en ce moment — une autre fenêtre de Zelo, peut-être "
+    "sur un autre ordinateur — et Zelo a attendu en vain son tour pour les lire ou y écrire. Ce qui était enregistré "
+    "reste intact.\n\nFermez l'autre fenêtre de Zelo, ou attendez qu'elle ait terminé, puis recommencez.";
+// A refusal of the library with its code and message, as the engine raises
+// it: in French when a person can act on it (a full, read-only or failing
+// disk; a base another program keeps busy), in the library's words otherwise.
+ErreurBD erreur_sqlite(const std::string& message, int code);
+
+namespace detail {
+// How long a connection opened from now on waits for another program's
+// lock before the library refuses: five seconds; a test that holds the base
+// busy shortens it.
+extern int attente_occupee_ms;
+}  // namespace detail
 
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).

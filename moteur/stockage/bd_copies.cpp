@@ -44,7 +44,9 @@ struct HandleCopie {
 // A copy that could not be written, said in French with what the disk
 // answered; SQLite's code is kept, so callers tell a full or failing medium
 // by it, and the copy's path, so nobody takes it for the company's own file.
+// A base another program keeps busy is the company's own, never the copy's.
 [[noreturn]] void echec_copie(const fs::path& cible, int code, const std::string& message) {
+    if (const ErreurBD vraie = erreur_sqlite(message, code); est_occupee(vraie)) throw vraie;
     const PanneDisque panne = panne_disque(ErreurBD(message, code));
     const std::string raison = panne == PanneDisque::aucune ? message : plateforme::cause_en_francais(panne);
     throw ErreurBD("La copie n'a pas pu être écrite dans « " + cible.parent_path().string() + " » : " + raison + ".",
@@ -134,7 +136,7 @@ std::optional<FichierDeLaBase> fichier_de_la_base(Connexion& source) {
         return std::nullopt;
     }
     const int rc = f.fichier->pMethods->xFileSize(f.fichier, &f.taille);
-    if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+    if (rc != SQLITE_OK) throw erreur_sqlite(sqlite3_errstr(rc), rc);
     return f;
 }
 
@@ -162,7 +164,7 @@ bool copier_sous_verrou(Connexion& source, const fs::path& cible) {
             const int n =
                 static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(tampon.size()), taille - position));
             rc = fichier->pMethods->xRead(fichier, tampon.data(), n, position);
-            if (rc != SQLITE_OK) throw ErreurBD(sqlite3_errstr(rc), rc);
+            if (rc != SQLITE_OK) throw erreur_sqlite(sqlite3_errstr(rc), rc);
             sortie.ecrire_tout(std::string_view(tampon.data(), static_cast<std::size_t>(n)));
             position += n;
         }

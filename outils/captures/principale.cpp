@@ -119,6 +119,17 @@ bool capturer_consultation_lecture_seule(const fs::path& dossier) {
     return capturer_avec_titre(fenetre, dossier / "principale_consultation_lecture_seule.png");
 }
 
+// The same while the company's file bears another name on the disk: its
+// band says why nothing is saved.
+bool capturer_consultation_autre_nom(const fs::path& dossier) {
+    moteur::bd::ConnexionActive source(moteur::migrations_moteur::ouvrir_et_migrer());
+    moteur::poste::EtatVerrou etat;
+    etat.autre_nom = true;
+    source.courante().passer_en_consultation(moteur::poste::motif_consultation(etat));
+    app::FenetrePrincipale fenetre(source);
+    return capturer_avec_titre(fenetre, dossier / "principale_consultation_autre_nom.png");
+}
+
 // The dashboard on the last day of the demonstration company's year: its
 // countdown band says the year end comes today. The reminder the window
 // records as seen is put back for the captures that follow.
@@ -309,6 +320,8 @@ const captures::Inscription consultation{
     {"principale_consultation", captures::Compagnie::demonstration, capturer_consultation}};
 const captures::Inscription consultation_lecture_seule{
     {"principale_consultation_lecture_seule", captures::Compagnie::demonstration, capturer_consultation_lecture_seule}};
+const captures::Inscription consultation_autre_nom{
+    {"principale_consultation_autre_nom", captures::Compagnie::demonstration, capturer_consultation_autre_nom}};
 const captures::Inscription fin_annee{
     {"principale_fin_annee", captures::Compagnie::demonstration, capturer_fin_annee_dernier_jour}};
 

@@ -1,6 +1,7 @@
 // Captures of questions as the program asks them: the question of an editor
 // closed with changes not saved, the summary of an import, whose counts
-// agree with their nouns, the refusal of a file without a column of names, the please-wait box of work that counts as it
+// agree with their nouns, the refusal of a file without a column of names,
+// the confirmation of a file that says where its clients are but for two, the please-wait box of work that counts as it
 // goes, which the user may stop, and the file chooser Qt draws itself, in French.
 
 #include "boites.h"
@@ -31,12 +32,13 @@ int echapper(const app::Boite& b) { return b.bouton_echappement(); }
 
 bool capturer_questions(const fs::path& dossier) {
     captures::BoitesCapturees boites({dossier / "boite_modifications.png", dossier / "boite_import_pluriels.png",
-                                      dossier / "boite_import_sans_noms.png"},
+                                      dossier / "boite_import_sans_noms.png", dossier / "boite_import_provinces.png"},
                                      echapper);
     QDialog editeur;
     app::gestion::_demander_sauver(&editeur);
     app::information(nullptr, QStringLiteral("Importation terminée"),
-                     app::rapports::texte_rapport_import(12, {"Tremblay"}, 2, {"ligne 7 : le nom manque"}));
+                     app::rapports::texte_rapport_import(12, {"Tremblay"}, 2, {"ligne 7 : le nom manque"},
+                                                         {"Roy", "Gagnon"}));
     // A client file without a column of names: said before anything is offered.
     const fs::path csv = moteur::chemins::dossier_donnees() / "capture sans noms.csv";
     {
@@ -45,6 +47,15 @@ bool capturer_questions(const fs::path& dossier) {
     }
     boites.fichier_choisi = QString::fromStdString(csv.string());
     moteur::bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    app::rapports::importer(nullptr, conn, QStringLiteral("clients"), {});
+    // A file whose clients are here and there, two of them nowhere it says.
+    {
+        std::ofstream f(csv, std::ios::binary);
+        f << "Nom;Adresse;Ville;Province;Pays\n"
+             "Tremblay;12 rue Saint-Jean;Québec;QC;\nSmith;88 King Street;Cornwall;Ontario;\n"
+             "Durand;8 rue de Rivoli;Paris;;France\nDoe;1 Main Street;Boston;MA;\n"
+             "Roy;5 rang Nord;;;\nGagnon;9 rue Principale;Lévis;;\n";
+    }
     app::rapports::importer(nullptr, conn, QStringLiteral("clients"), {});
     fs::remove(csv);
     return boites.ok();

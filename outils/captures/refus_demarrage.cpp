@@ -3,12 +3,14 @@
 // closed (a write to complete on a medium that refuses writing, a base kept
 // in write-ahead logging there, a file this user may not read, a disk that does not answer, a journal
 // beside a file with another name), which are
-// whole and never sent to a backup.
+// whole and never sent to a backup; and the question asked when the file
+// bears another name on the disk (a copy made with hard links).
 
 #include "boites.h"
 #include "commun.h"
 
 #include "app/demarrage/verifications.h"
+#include "app/demarrage/verrou_ouverture.h"
 
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/stockage/migrations_moteur.h"
@@ -71,6 +73,25 @@ bool capturer_autre_nom(const fs::path& dossier) {
     return capturer_refus(dossier / "inaccessible_autre_nom.png", a);
 }
 
+// The company's file copied with hard links: the start's question about
+// it, asked on a scratch copy (the company itself keeps one name).
+bool capturer_question_autre_nom(const fs::path& dossier) {
+    const fs::path essai = dossier / "autre_nom";
+    fs::remove_all(essai);
+    fs::create_directories(essai / "copie");
+    moteur::migrations_moteur::ouvrir_et_migrer(essai / "donnees.db", std::nullopt).fermer();
+    fs::create_hard_link(essai / "donnees.db", essai / "copie" / "donnees.db");
+    bool ok = false;
+    {
+        captures::BoitesCapturees boites({dossier / "question_autre_nom.png"},
+                                         [](const app::Boite& b) { return b.position(QStringLiteral("Fermer")); });
+        const app::demarrage::Decision d = app::demarrage::lire_verrou_ouverture(essai / "donnees.db");
+        ok = boites.ok() && d.choix == app::demarrage::ChoixVerrou::fermer;
+    }
+    fs::remove_all(essai);
+    return ok;
+}
+
 const captures::Inscription abimee{{"demarrage_abimee", captures::Compagnie::neuve, capturer_abimee}};
 const captures::Inscription inaccessible{{"demarrage_inaccessible", captures::Compagnie::neuve, capturer_inaccessible}};
 const captures::Inscription anticipe{
@@ -79,5 +100,7 @@ const captures::Inscription illisible{{"demarrage_inaccessible_illisible", captu
 const captures::Inscription defaillant{
     {"demarrage_inaccessible_defaillant", captures::Compagnie::neuve, capturer_defaillant}};
 const captures::Inscription autre_nom{{"demarrage_inaccessible_autre_nom", captures::Compagnie::neuve, capturer_autre_nom}};
+const captures::Inscription question_autre_nom{
+    {"demarrage_question_autre_nom", captures::Compagnie::neuve, capturer_question_autre_nom}};
 
 }  // namespace

@@ -342,7 +342,7 @@ private:
                 const bool question = !e.empty() && e.front().quoi == "boite";
                 v.consultee = question && reponse == REPONSES[0] &&
                               (contient(e.front().texte, "Zelo — quelqu'un d'autre est dedans") ||
-                               contient(e.front().texte, "porte aussi un autre nom"));
+                               contient(e.front().texte, "est aussi accessible sous un autre nom"));
                 v.forcee = question && reponse == REPONSES[1] &&
                            contient(e.front().texte, "Zelo — quelqu'un d'autre est dedans");
                 v.sur_silence = question && contient(e.front().texte, "ne donne plus signe de vie");
