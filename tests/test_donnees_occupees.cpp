@@ -366,3 +366,27 @@ TEST_F(DemarrageOccupe, UneCopieOccupeeNEstPasDiteIllisible) {
     EXPECT_EQ(restaurer().second, QStringLiteral("restaure"));
     EXPECT_TRUE(fs::exists(ailleurs / "donnees.db"));
 }
+
+// The backup made as the window closes, met while another program holds
+// the file (nobody reads during its commit; a write begun elsewhere lets
+// the copy be read but not recorded): the window closes all the same, and
+// the box says the data were busy and what to do, not that the backup's
+// folder is wrong.
+TEST_F(DonneesOccupees, LaSauvegardeEnFermantDitQueLesDonneesSontOccupees) {
+    for (const PriseDuFichier::Verrou sorte : {PriseDuFichier::Verrou::exclusif, PriseDuFichier::Verrou::reserve}) {
+        SCOPED_TRACE(sorte == PriseDuFichier::Verrou::exclusif ? "pendant une lecture" : "pendant une écriture");
+        auto& fenetre = ouvrir();
+        moteur::sauvegarde::ecrire_reglages(base(), {"auto", chemin("ici").string(), ""});
+        base().commit();
+        changer_apres_ouverture();
+        Reponses r;
+        {
+            const PriseDuFichier autre(moteur::chemins::chemin_bd(), sorte);
+            EXPECT_TRUE(fenetre.close());
+        }
+        verifier_les_boites(r.boites, QStringLiteral("vos données étaient occupées par un autre programme"));
+        for (const app::Boite& b : r.boites) {
+            EXPECT_FALSE(b.texte.contains(QStringLiteral("Vérifiez le dossier"))) << b.texte.toStdString();
+        }
+    }
+}

@@ -21,6 +21,22 @@
 
 namespace app {
 
+namespace {
+
+// Another program kept the data busy while the closing backup ran: the copy
+// may be missing or unrecorded, nothing else is wrong, and the window closes.
+void dire_sauvegarde_occupee(QWidget* parent) {
+    avertissement(parent, QCoreApplication::translate("app", "Sauvegarde"),
+                  QCoreApplication::translate(
+                      "app",
+                      "Zelo n'a pas pu terminer la sauvegarde de fermeture : vos données étaient occupées par un autre "
+                      "programme (une autre fenêtre de Zelo, peut-être sur un autre ordinateur). Ce qui était "
+                      "enregistré reste intact, et Zelo se ferme quand même.\n\nQuand l'autre fenêtre aura terminé, "
+                      "faites « Sauvegarder maintenant » dans ⚙ Paramètres."));
+}
+
+}  // namespace
+
 bool FenetrePrincipale::_rien_a_sauvegarder() {
     // A replaced connection counts its changes from zero: the swap itself
     // counts as a change, and the count starts afresh on the new connection.
@@ -90,6 +106,10 @@ bool FenetrePrincipale::sauvegarder_en_fermant(const moteur::sauvegarde::Reglage
                             .arg(chemin_affiche(QString::fromStdString(*second))));
         }
     } catch (const std::exception& e) {
+        if (base_occupee(e)) {
+            dire_sauvegarde_occupee(this);
+            return true;
+        }
         const auto premier_apres = sv::dernier_resultat(conn(), sv::Endroit::premier);
         const bool premier_fait = premier_apres && premier_apres->issue == sv::Issue::reussie && premier_apres != premier_avant;
         if (second && premier_fait) {
@@ -130,7 +150,14 @@ void FenetrePrincipale::closeEvent(QCloseEvent* ev) {
     const bool desinstallation = qApp && qApp->property("desinstallation").toBool();
     if (!desinstallation && !rien && ecriture) {
         // An unreadable setting must not keep the window open for ever.
-        sous_filet([&] { fermer = sauvegarder_en_fermant(moteur::sauvegarde::lire_reglages(conn())); });
+        sous_filet([&] {
+            try {
+                fermer = sauvegarder_en_fermant(moteur::sauvegarde::lire_reglages(conn()));
+            } catch (const moteur::ErreurBD& e) {
+                if (!moteur::bd::est_occupee(e)) throw;
+                dire_sauvegarde_occupee(this);
+            }
+        });
     }
     if (!fermer) {
         ev->ignore();
