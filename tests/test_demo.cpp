@@ -4,12 +4,14 @@
 #include "app/rapports/document_pdf.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/lieux.h"
 #include "moteur/demarrage/demarrage.h"
 #include "moteur/demarrage/demo.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/a_faire.h"
 #include "moteur/documents/envoi.h"
 #include "moteur/documents/factures.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/rapports/rapport_xlsx.h"
 #include "moteur/securite/reglages_sauvegarde.h"
@@ -205,6 +207,23 @@ TEST_F(DemoComplete, ClientsNotesEtExemptions) {
                   {"Example Consulting", quebec},
                   {"Client occasionnel", quebec},
               }));
+}
+
+// Every client of the demonstration is where its address says, as its card
+// reads it: none is left to choose, none is shown a contradiction.
+TEST_F(DemoComplete, ChaqueClientEstOuSonAdresseLeDit) {
+    const std::map<std::string, std::string> attendues{
+        {"Luc Exemple", "QC"},      {"Dépanneur Exemple", "QC"},         {"Conseil de bande Exemple", "QC"},
+        {"Garderie Exemple (OBNL)", "QC"}, {"Constructions Exemple Ltd", "ON"}, {"Épicerie Exemple", "QC"},
+        {"Example Consulting", "QC"}};
+    std::map<std::string, std::string> stockees;
+    for (const auto& l : lignes("SELECT nom, adresse, province FROM client WHERE COALESCE(systeme, 0) = 0")) {
+        const std::string nom = l["nom"].texte(), adresse = l["adresse"].texte();
+        stockees[nom] = l["province"].texte();
+        EXPECT_TRUE(lieux::de_adresse(adresse)) << nom << " : " << adresse;
+        EXPECT_EQ(clients::province_contredite(adresse, l["province"].texte()), std::nullopt) << nom;
+    }
+    EXPECT_EQ(stockees, attendues);
 }
 
 TEST_F(DemoComplete, Catalogue) {

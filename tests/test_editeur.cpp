@@ -318,6 +318,46 @@ TEST_F(Editeur, UnNouveauClientExonereRetireLesTaxesAffichees) {
     EXPECT_TRUE(f.lbl_totaux->text().contains(QStringLiteral("Total : 100.00 $"))) << f.lbl_totaux->text().toStdString();
 }
 
+// A client made from the editor is where its address says, as on any card:
+// in Boston it pays no tax of here; an address that tells nothing has the
+// card ask for the province, and nothing is written until it is chosen.
+TEST_F(Editeur, UnNouveauClientDuneAutreAdresseNEstPasMisIci) {
+    EditeurFacture& f = ouvrir();
+    taper(0, 1, QStringLiteral("Travaux"));
+    taper(0, 3, QStringLiteral("100"));
+    ASSERT_FALSE(f.totaux().taxes.empty());
+    auto* nouveau = f.findChild<QPushButton*>(QStringLiteral("b_nouveau_client"));
+    const std::int64_t avant = c().valeur("SELECT COUNT(*) FROM client").entier();
+    {
+        test::DemandesScriptees d;
+        d.executer_avec([](QDialog& dlg) {
+            auto& fiche = dynamic_cast<app::fiches::DialogueClient&>(dlg);
+            fiche.nom_famille->setText(QStringLiteral("Roy"));
+            fiche.adresse->setText(QStringLiteral("5 rang Nord"));
+            EXPECT_FALSE(fiche._sauver());
+            return QDialog::Rejected;
+        });
+        d.cliquer(QMessageBox::Ok);
+        QTest::mouseClick(nouveau, Qt::LeftButton);
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boite_no(0).texte.toStdString(), moteur::clients::PROVINCE_A_CHOISIR);
+        EXPECT_EQ(c().valeur("SELECT COUNT(*) FROM client").entier(), avant);
+    }
+    test::DemandesScriptees d;
+    d.executer_avec([](QDialog& dlg) {
+        auto& fiche = dynamic_cast<app::fiches::DialogueClient&>(dlg);
+        fiche.nom_famille->setText(QStringLiteral("Doe"));
+        fiche.adresse->setText(QStringLiteral("1 Main Street, Boston MA 02108"));
+        EXPECT_TRUE(fiche._sauver());
+        return QDialog::Accepted;
+    });
+    QTest::mouseClick(nouveau, Qt::LeftButton);
+    ASSERT_EQ(f.combo_client->currentText(), QStringLiteral("Doe"));
+    EXPECT_EQ(c().valeur("SELECT province FROM client WHERE nom_famille='Doe'").texte(), "HC");
+    EXPECT_TRUE(f.totaux().taxes.empty());
+    EXPECT_EQ(f.totaux().total, D("100"));
+}
+
 // ---------------------------------------------------------------- catalogue
 
 TEST_F(Editeur, UnCodeTapeRemplitLaRangeeEtLaCompletionCherchePartout) {

@@ -131,12 +131,28 @@ void DialogueClient::construire_province(QFormLayout* form) {
     lbl_taxes->setWordWrap(true);
     lbl_taxes->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     form->addRow(tr("Province"), province);
+    rangee_contradiction = new QWidget(this);
+    auto* rangee = new QHBoxLayout(rangee_contradiction);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    lbl_contradiction = new QLabel(rangee_contradiction);
+    lbl_contradiction->setObjectName(QStringLiteral("lbl_contradiction"));
+    lbl_contradiction->setWordWrap(true);
+    lbl_contradiction->setStyleSheet("color:#B45309;font-weight:600;" + style::police(style::NOTE));
+    b_province_adresse = new QPushButton(rangee_contradiction);
+    b_province_adresse->setObjectName(QStringLiteral("b_province_adresse"));
+    rangee->addWidget(lbl_contradiction, 1);
+    rangee->addWidget(b_province_adresse, 0, Qt::AlignTop);
+    rangee_contradiction->hide();
+    form->addRow(QString(), rangee_contradiction);
     form->addRow(QString(), lbl_taxes);
 }
 
 void DialogueClient::suivre_changements() {
     connect(adresse, &QLineEdit::textChanged, this, [this] { _adresse_changee(); });
     connect(province, &QComboBox::currentIndexChanged, this, [this] { _province_changee(); });
+    connect(adresse, &QLineEdit::textChanged, this, [this] { _actualiser_contradiction(); });
+    connect(province, &QComboBox::currentIndexChanged, this, [this] { _actualiser_contradiction(); });
+    connect(b_province_adresse, &QPushButton::clicked, this, [this] { _prendre_province_adresse(); });
     connect(province, &QComboBox::activated, this, [this] {
         province_suit_adresse_ = false;
         province_a_choisir_ = false;
@@ -149,6 +165,28 @@ void DialogueClient::suivre_changements() {
         }
     }
     _adresse_changee();
+    _actualiser_taxes();
+    _actualiser_contradiction();
+}
+
+void DialogueClient::_actualiser_contradiction() {
+    const std::string code = province->currentData().toString().toStdString();
+    const std::optional<std::string> lue = moteur::clients::province_contredite(adresse->text().toStdString(), code);
+    rangee_contradiction->setVisible(lue.has_value());
+    if (!lue) return;
+    lbl_contradiction->setText(QString::fromStdString(moteur::clients::phrase_contradiction(*lue, code)));
+    const moteur::provinces::Province* p = moteur::provinces::trouver(*lue);
+    b_province_adresse->setText(tr("Mettre « %1 »").arg(QString::fromStdString(p->nom)));
+    b_province_adresse->setProperty("province", QString::fromStdString(*lue));
+}
+
+void DialogueClient::_prendre_province_adresse() {
+    const int i = province->findData(b_province_adresse->property("province"));
+    if (i < 0) return;
+    province_suit_adresse_ = false;
+    province_a_choisir_ = false;
+    province->setCurrentIndex(i);
+    province->setFocus(Qt::OtherFocusReason);
     _actualiser_taxes();
 }
 

@@ -72,6 +72,13 @@ public:
     QComboBox* province = nullptr;
     // Which taxes its invoices will bear, as issuing one would compute them.
     QLabel* lbl_taxes = nullptr;
+    // Shown while the address names another place than the province, or
+    // one where the card names none: in words, with the button that takes
+    // the address's province. A stored province never changes by itself:
+    // the user may have chosen it.
+    QWidget* rangee_contradiction = nullptr;
+    QLabel* lbl_contradiction = nullptr;
+    QPushButton* b_province_adresse = nullptr;
     QLineEdit* telephone = nullptr;
     QLineEdit* cellulaire = nullptr;
     QLineEdit* courriel = nullptr;
@@ -114,6 +121,10 @@ public:
     void _province_changee();
     // The line under the province, anew.
     void _actualiser_taxes();
+    // The contradiction between address and province, shown or hidden anew.
+    void _actualiser_contradiction();
+    // The province the address names, chosen as the user would choose it.
+    void _prendre_province_adresse();
     // True only when the client was written and committed; a refusal keeps
     // the card open with what was typed.
     bool _sauver();

@@ -33,7 +33,9 @@ bool DialogueClient::_sauver() {
     if (!_verifier_doublons()) return false;
     // The look-alike check may have filled empty fields from a reactivated client.
     const moteur::clients::Fiche a_ecrire = fiche();
-    // A new client's taxes follow its province: none is assumed.
+    // A new client's taxes follow its province: none is assumed. One stored
+    // without it (an older base, an import that could not tell) is told so
+    // on its card, and saved as the user leaves it.
     if (!cid && a_ecrire.province.empty()) {
         avertissement(this, tr("Client"), QString::fromUtf8(moteur::clients::PROVINCE_A_CHOISIR));
         province->setFocus(Qt::OtherFocusReason);

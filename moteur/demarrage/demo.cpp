@@ -294,14 +294,15 @@ private:
         }
     }
 
-    // A client of Quebec unless its address says otherwise.
+    // A client where its address says, as a card would read it: every
+    // address of the demonstration names its province.
     std::int64_t client(const std::string& nom, const std::string& langue, const std::string& type_cli,
                         const Texte& adresse, const Texte& note, int exonere = 0, const Texte& motif = std::nullopt) {
-        const std::string province = provinces::de_adresse(adresse.value_or("")).value_or(provinces::QUEBEC);
+        const std::optional<std::string> province = provinces::de_adresse(adresse.value_or(""));
         return conn_
             .executer("INSERT INTO client (nom, langue, type_cli, adresse, note_interne, exonere, motif_exoneration, "
                       "province) VALUES (?,?,?,?,?,?,?,?)",
-                      {nom, langue, type_cli, adresse, note, exonere, motif, province})
+                      {nom, langue, type_cli, adresse, note, exonere, motif, bd::Valeur(province)})
             .dernier_id;
     }
 
@@ -314,7 +315,7 @@ private:
         c_[2] = client("Dépanneur Exemple", "fr", "entreprise", "200 ch. de Chambly, Longueuil QC",
                        "Cas de démo — client d'affaires régulier (taxable) avec une facture récurrente mensuelle. "
                        "Regardez l'écran À faire : elle est due.");
-        c_[3] = client("Conseil de bande Exemple", "fr", "entreprise", "Communauté Exemple (territoire autochtone)",
+        c_[3] = client("Conseil de bande Exemple", "fr", "entreprise", "Communauté Exemple (territoire autochtone), Québec",
                        "Cas de démo — client exonéré de toutes les taxes (statut autochtone, certificat au dossier). "
                        "Le motif de l'exonération s'imprime sur la facture : sans lui, personne ne peut justifier "
                        "l'absence de taxes. ⚖ Validez chaque situation réelle avec les autorités ou votre comptable.",

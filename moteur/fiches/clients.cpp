@@ -174,6 +174,24 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir
            " (sur " + montant(cent) + " : " + detail + " = " + montant(cent + t.total) + ").";
 }
 
+std::optional<std::string> province_contredite(const std::string& adresse, const std::string& province) {
+    const std::optional<std::string> lue = provinces::de_adresse(adresse);
+    if (!lue || *lue == province) return std::nullopt;
+    return lue;
+}
+
+std::string phrase_contradiction(const std::string& lue, const std::string& province) {
+    const provinces::Province* adresse = provinces::trouver(lue);
+    if (!adresse) return {};
+    const std::string debut = "L'adresse est " + adresse->dans;
+    if (const provinces::Province* fiche = provinces::trouver(province)) {
+        return debut + ", mais la fiche met le client " + fiche->dans +
+               " : les taxes de ses factures suivent la fiche. Si l'adresse est la bonne, corrigez la province.";
+    }
+    return debut + ", mais la fiche ne dit pas sa province : les taxes de ses factures suivent la fiche. Si "
+                   "l'adresse est la bonne, choisissez la province.";
+}
+
 std::string nom_affiche(const Fiche& f) {
     const std::string compagnie = texte::rogner(f.compagnie);
     if (!compagnie.empty()) return compagnie;

@@ -75,6 +75,17 @@ inline constexpr char PROVINCE_A_CHOISIR[] =
     "Choisissez la province du client (ou « Hors du Canada ») : son adresse n'en nomme aucune, et les taxes de "
     "ses factures en dépendent.";
 
+// The province the address names when it is not the one the card holds
+// (a card of Quebec whose address is in Paris, in Boston or has an Ontario
+// postal code), or when the card holds none: what the card shows the user,
+// never changes by itself. None when they agree or the address names none.
+std::optional<std::string> province_contredite(const std::string& adresse, const std::string& province);
+
+// The words the card shows then, `lue` the address's province, `province`
+// the card's (empty for none): "L'adresse est hors du Canada, mais la
+// fiche met le client au Québec …".
+std::string phrase_contradiction(const std::string& lue, const std::string& province);
+
 // Makes `courriel` (trimmed) the client's principal address, the one a
 // document is e-mailed to: the living principal row is rewritten, else one
 // is added. A blank address writes nothing.

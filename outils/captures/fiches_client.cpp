@@ -1,7 +1,8 @@
 // Capture of the client card, filled: a demonstration client with its
 // exemption (and with it unticked), its notes journal, its delivery addresses and its recurring
 // model; and of its new delivery address dialog; then a client in Ontario,
-// the taxes that do not apply to it ticked; then new cards whose address is
+// the taxes that do not apply to it ticked; a Quebec client whose address is
+// in Paris, the contradiction said; then new cards whose address is
 // in Paris (outside Canada) and whose address names no province (asked),
 // and a new card as it opens.
 
@@ -89,6 +90,16 @@ bool capturer_fiche_client(const fs::path& dossier) {
         conn.valeur("SELECT id FROM client WHERE adresse LIKE '% ON %' ORDER BY id LIMIT 1").entier();
     app::fiches::DialogueClient fiche_ontario(conn, ontario);
     ok = captures::enregistrer(fiche_ontario, dossier / "fiche_client_ontario.png", taille_carte(fiche_ontario)) && ok;
+    // A client kept in Quebec whose address is in Paris: the card says so
+    // and offers the address's place; never committed.
+    conn.executer("UPDATE client SET adresse='8 rue de Rivoli, 75001 Paris, France' WHERE id=?", {id});
+    {
+        app::fiches::DialogueClient contredite(conn, id);
+        ok = captures::enregistrer(contredite, dossier / "fiche_client_province_contredite.png",
+                                   taille_carte(contredite)) &&
+             ok;
+    }
+    conn.rollback();
     // A new card as it opens, nothing typed: each field's hint whole.
     {
         app::fiches::DialogueClient nouvelle(conn);
