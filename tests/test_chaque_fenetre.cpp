@@ -2,7 +2,8 @@
 // fresh company's, then the complete demonstration company's), at the size
 // it opens with on a 1280 × 800 screen, at the usual text size and at
 // 15 points: each control the keyboard reaches has a name of its own in plain
-// words, and no text is cut.
+// words, no text is cut (nor stands past the edge of its window), and each
+// message box is whole on its screen.
 
 #include "support/environnement.h"
 #include "support/fenetre_entiere.h"
@@ -16,6 +17,7 @@
 
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <optional>
@@ -55,11 +57,14 @@ protected:
             fautes << test::noms::fautes(fenetre, ou);
             // A form that scrolls sideways hides the end of its rows.
             fautes << test::entiere::defilent_de_cote(fenetre, ou);
+            // A box sizes and places itself: whole on its screen, nothing in it squeezed.
+            if (qobject_cast<const QMessageBox*>(&fenetre) != nullptr) fautes << test::entiere::fautes(fenetre, ou);
             std::vector<test::textes::Coupure> coupees = test::textes::coupures(fenetre);
             // A path is the user's own value, as long as the folder's: this
-            // test's temporary folder is far longer than a user's.
+            // test's temporary folder is far longer than a user's. A widget
+            // past the edge of its window is cut whatever path it names.
             std::erase_if(coupees, [&](const test::textes::Coupure& c) {
-                return c.texte.contains(QString::fromStdString(racine().string()));
+                return !c.depasse && c.texte.contains(QString::fromStdString(racine().string()));
             });
             fautes << test::textes::lignes(coupees, ou);
             return true;

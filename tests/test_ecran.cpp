@@ -6,6 +6,7 @@
 #include "support/environnement.h"
 #include "support/fenetre_entiere.h"
 #include "support/placer.h"
+#include "support/textes_entiers.h"
 #include "support/theme.h"
 
 #include "app/commun/demandes.h"
@@ -204,6 +205,8 @@ TEST_F(Ecran, UneLongueBoiteTientDansSonEcran) {
     const QRect place = app::ecran::place(boite);
     EXPECT_TRUE(place.contains(boite.geometry())) << boite.width() << " × " << boite.height();
     EXPECT_GT(boite.width(), place.width() / 2);
+    // Its text no wider than the box the toolkit allows.
+    EXPECT_TRUE(test::textes::coupures(boite).empty()) << test::textes::decrire(test::textes::coupures(boite));
 }
 
 // A maximised window is the desktop's business: its content's growth does

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -369,6 +370,18 @@ const Sorte SORTES[] = {
          c->resize(largeur - (entier ? 0 : 3), c->sizeHint().height());
          return c;
      }},
+    // Its own size right, in a frame too narrow for it: a box's text made
+    // wider than the box may be.
+    {"libellé plus large que son cadre", [](QWidget& f, bool entier) -> QWidget* {
+         auto* cadre = new QFrame(&f);
+         auto* l = new QLabel(LONG + QStringLiteral(" ") + LONG, cadre);
+         l->setWordWrap(true);
+         l->setMinimumWidth(2 * l->fontMetrics().horizontalAdvance(LONG) / 3);
+         l->resize(l->minimumWidth(), l->heightForWidth(l->minimumWidth()));
+         cadre->show();
+         cadre->resize(l->width() - (entier ? 0 : 40), l->height());
+         return l;
+     }},
     {"cellule et titre", [](QWidget& f, bool entier) -> QWidget* {
          auto* t = new QTableWidget(1, 2, &f);
          t->setHorizontalHeaderLabels({QStringLiteral("Numéro"), QStringLiteral("Statut du document")});
@@ -475,8 +488,10 @@ TEST_F(TextesEntiers, UneLigneTropEtroitePrendLIndicationCourte) {
     ligne->setPlaceholderText(LONG);
     const QString courte = QStringLiteral("ex. 2026-004");
     app::largeur_ligne::indication_au_besoin(ligne, courte);
-    fenetre.show();
     const int entiere = app::largeur_ligne::pour_texte(*ligne, LONG);
+    // Room for the widest line tried: the line alone decides what shows.
+    fenetre.resize(entiere + 80, 4 * ligne->sizeHint().height());
+    fenetre.show();
     for (const int largeur : {entiere, entiere - 4, app::largeur_ligne::pour_texte(*ligne, courte), entiere + 40}) {
         SCOPED_TRACE(largeur);
         ligne->resize(largeur, ligne->sizeHint().height());

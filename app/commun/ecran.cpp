@@ -127,21 +127,32 @@ void suivre(QWidget& fenetre) {
     fenetre.setGeometry(g);
 }
 
+// The widest the toolkit lets a message box be, whatever its text asks: the
+// screen's width on a small screen, else that width less 480 pixels, at most
+// 1000. A text wider than that is cut at the box's edge.
+int largeur_permise(const QMessageBox& boite) {
+    const QScreen* s = boite.screen();
+    if (s == nullptr) return 0;
+    const int ecran = s->availableGeometry().width();
+    return ecran <= 1024 ? ecran : std::min(ecran - 480, 1000);
+}
+
 // A message box takes at most half its screen's width, and as much height
 // as its text then needs: on a small screen, more than the screen has. Its
-// text then takes the screen's whole width; the box sizes itself again as
-// its font changes.
+// text then takes the widest room the box may have on the screen; the box
+// sizes itself again as its layout is asked for again.
 void tenir_la_boite(QMessageBox& boite) {
     const QRect ici = place(boite);
     auto* texte = boite.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (ici.isEmpty() || texte == nullptr || boite.height() <= ici.height()) return;
-    // What stands beside the text at the least: the mark, the margins.
-    const int moindre_texte = std::max(texte->minimumWidth(), texte->minimumSizeHint().width());
-    const int autour = std::max(0, boite.layout()->totalMinimumSize().width() - moindre_texte);
-    if (texte->minimumWidth() >= ici.width() - autour) return;
-    texte->setMinimumWidth(ici.width() - autour);
-    QEvent police(QEvent::FontChange);
-    QCoreApplication::sendEvent(&boite, &police);
+    // What stands beside the text: the mark, the margins (the buttons' row
+    // can be the box's widest, which says nothing of the text's room).
+    const int autour = std::max(0, boite.width() - texte->width());
+    const int largeur = std::min(ici.width(), largeur_permise(boite)) - autour;
+    if (texte->minimumWidth() >= largeur) return;
+    texte->setMinimumWidth(largeur);
+    QEvent demande(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&boite, &demande);
     // Wider, it is placed again once the desktop has its new size.
     QTimer::singleShot(0, &boite, [b = QPointer<QMessageBox>(&boite)] {
         if (b) garder_dedans(*b);

@@ -21,7 +21,7 @@ namespace app::ecran {
 // - while it shows: when its content needs more height than it has, it
 //   grows, as far as its screen allows, its foot kept on the screen.
 // A maximised or full-screen window is left as it is. A message box taller
-// than its screen widens its text to the screen's width.
+// than its screen widens its text as far as the box may be wide there.
 void installer();
 
 // The room a window's inside may take on its screen: the screen's available

@@ -1,6 +1,7 @@
 #include "textes_entiers.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemDelegate>
 #include <QStyleOptionViewItem>
 #include <QComboBox>
@@ -216,6 +217,43 @@ void cellules(const QTableView& v, Releve& r) {
     }
 }
 
+// The text a widget shows, for the widgets that show one.
+QString texte_montre(const QWidget& w) {
+    if (const auto* l = qobject_cast<const QLabel*>(&w)) return l->text();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(&w)) return b->text();
+    if (const auto* l = qobject_cast<const QLineEdit*>(&w)) return l->text().isEmpty() ? l->placeholderText() : l->displayText();
+    if (const auto* c = qobject_cast<const QComboBox*>(&w)) return c->currentText();
+    return {};
+}
+
+// A text sized to its whole length is still cut where its widget stands
+// past the edge of what holds it (a parent, its window), as a
+// box whose text was made wider than the box. What a scrolling area holds
+// may pass its view: it scrolls into sight. (Whether the window is on its
+// screen is the window's own check.)
+void dans_ce_qui_le_tient(const QWidget& w, Releve& r) {
+    const QString t = texte_montre(w);
+    if (t.isEmpty() || w.isWindow()) return;
+    QRect zone = w.rect();
+    const QWidget* enfant = &w;
+    for (const QWidget* p = w.parentWidget(); p != nullptr; enfant = p, p = p->parentWidget()) {
+        zone.translate(enfant->pos());
+        if (const auto* zone_defilante = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+            zone_defilante != nullptr && zone_defilante->viewport() == p) {
+            return;
+        }
+        if (!p->rect().contains(zone)) {
+            const QRect montre = p->rect().intersected(zone);
+            r.noter(w, t, QStringLiteral("dépasse de %1 : %2 × %3 montrés sur %4 × %5")
+                              .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName())
+                              .arg(montre.width()).arg(montre.height()).arg(zone.width()).arg(zone.height()));
+            r.liste_.back().depasse = true;
+            return;
+        }
+        if (p->isWindow()) return;
+    }
+}
+
 // Only the hints of the fields still empty, as a new record shows them.
 void verifier_indications(const QWidget& w, Releve& r) {
     if (const auto* l = qobject_cast<const QLineEdit*>(&w); l != nullptr && l->text().isEmpty()) ligne(*l, r);
@@ -232,6 +270,7 @@ void verifier(const QWidget& w, Releve& r) {
     if (const auto* e = qobject_cast<const QPlainTextEdit*>(&w)) texte_long(*e, r);
     if (const auto* h = qobject_cast<const QHeaderView*>(&w)) entete(*h, r);
     if (const auto* v = qobject_cast<const QTableView*>(&w)) cellules(*v, r);
+    dans_ce_qui_le_tient(w, r);
 }
 
 // `regle` on every visible widget under `racine`, itself included.

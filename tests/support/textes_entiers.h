@@ -23,6 +23,9 @@ struct Coupure {
     QString texte;
     // What is short, in pixels ("largeur 212 < 240").
     QString cause;
+    // The widget stands past the edge of what holds it: part of it is
+    // hidden however long or short its text.
+    bool depasse = false;
 };
 
 // Every visible text under `racine` (itself included) that does not fit:
@@ -35,7 +38,9 @@ struct Coupure {
 //   wrapped at its width;
 // - a closed list's current text wider than its field;
 // - a column title narrower than the header's own measure of it;
-// - a table cell whose text needs more than its column's width.
+// - a table cell whose text needs more than its column's width;
+// - any of these standing past the edge of its parent or its window (what
+//   a scrolling area holds aside).
 std::vector<Coupure> coupures(const QWidget& racine);
 
 // The placeholders alone, of the fields still empty under `racine` (lines
