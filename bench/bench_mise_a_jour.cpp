@@ -81,6 +81,6 @@ int main(int argc, char** argv) {
              preparer},
             REPETITIONS_MISE_A_JOUR);
         banc::rapporter_contre_plancher("mise à jour d'une base v11 (copie, scripts et étapes)", p,
-                                        "maxL=2000;ratio=10,plancher=4");
+                                        "maxL=1600;ratio=10,plancher=3");
     });
 }

@@ -4,11 +4,14 @@
 #include "moteur/securite/coffre.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/migrations_moteur.h"
+#include "moteur/stockage/reel_stocke.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -77,6 +80,73 @@ TEST_F(Connexion, DecimalesEnTexteEtRelusExactes) {
     EXPECT_EQ(c.valeur("SELECT b FROM m WHERE id = 2").decimal(), Decimal::depuis_texte("-0.05"));
     c.executer("INSERT INTO m (a) VALUES ('pas un nombre')");
     EXPECT_THROW(c.executer("SELECT a FROM m"), ErreurBD);
+}
+
+namespace {
+
+// Doubles of every kind an amount column may hold: money to the cent at
+// every size, finer amounts, the ends of the range SQLite writes without an
+// exponent, any double, and the neighbours of each, which need more digits.
+std::vector<double> reels_au_hasard() {
+    std::mt19937_64 hasard(20261225);
+    std::vector<double> reels{0.0, -0.0, 0.1 + 0.2, 1e-4, 1e-5, 1e15, 1e16, 1e20, 25.0, -25.0, 0.5, 123456789012345.0,
+                              999999999999999.0, 99999999999999.99, 0.000123456789012345, 1.0 / 3.0, 2.0 / 3.0};
+    for (int p = -12; p <= 20; ++p) reels.push_back(std::pow(10.0, p));
+    for (int i = 0; i < 4000; ++i) {
+        const auto cents = static_cast<std::int64_t>(hasard() >> (hasard() % 63));
+        const double echelle = std::pow(10.0, static_cast<double>(hasard() % 9));
+        reels.push_back(static_cast<double>(cents) / echelle * (hasard() % 2 ? 1 : -1));
+        double au_hasard;
+        do {
+            const std::uint64_t bits = hasard();
+            std::memcpy(&au_hasard, &bits, sizeof bits);
+        } while (!std::isfinite(au_hasard) || std::fabs(au_hasard) > 1e30 || std::fabs(au_hasard) < 1e-12);
+        reels.push_back(au_hasard);
+    }
+    for (const double r : std::vector<double>(reels)) {
+        double voisin = r;
+        for (int k = 0; k < 3; ++k) reels.push_back(voisin = std::nextafter(voisin, INFINITY));
+        voisin = r;
+        for (int k = 0; k < 3; ++k) reels.push_back(voisin = std::nextafter(voisin, -INFINITY));
+    }
+    return reels;
+}
+
+}  // namespace
+
+// An amount SQLite keeps as a REAL reads as the text SQLite gives of it:
+// the decimal told without that text is the one it reads as, and a column
+// of amounts reads the same whichever way.
+TEST_F(Connexion, ReelsRelusCommeSQLiteLesEcrit) {
+    auto c = bd::connexion(chemin("reels.db"));
+    creer_table_montants(c);
+    c.script("CREATE TABLE r (id INTEGER PRIMARY KEY, x)");  // no affinity: whole doubles stay REAL
+    for (const double r : reels_au_hasard()) {
+        c.executer("INSERT INTO m (a) VALUES (?)", {r});
+        c.executer("INSERT INTO r (x) VALUES (?)", {r});
+    }
+    int dits = 0;
+    c.pour_chaque("SELECT x, CAST(x AS TEXT) FROM r ORDER BY id", {}, [&](const bd::Ligne& l) {
+        const std::string texte = l[1].texte();
+        if (const std::optional<Decimal> d = reel_stocke::decimal_de(l[0].reel())) {
+            const std::optional<Decimal> attendu = Decimal::lire_stocke(texte);
+            ASSERT_TRUE(attendu) << texte;
+            EXPECT_TRUE(d->identique(*attendu)) << texte << " lu " << d->texte();
+            ++dits;
+        }
+    });
+    EXPECT_GT(dits, 3000);
+    int lus = 0;
+    c.pour_chaque("SELECT a, CAST(a AS TEXT) AS texte FROM m WHERE typeof(a) = 'real' ORDER BY id", {},
+                  [&](const bd::Ligne& l) {
+                      const std::string texte = l["texte"].texte();
+                      const std::optional<Decimal> attendu = Decimal::lire_stocke(texte);
+                      if (!attendu) return;  // beyond what an amount holds: refused either way
+                      ASSERT_TRUE(l["a"].est_decimal()) << texte;
+                      EXPECT_TRUE(l["a"].decimal().identique(*attendu)) << texte << " lu " << l["a"].decimal().texte();
+                      ++lus;
+                  });
+    EXPECT_GT(lus, 40000);
 }
 
 TEST_F(Connexion, TransactionImpliciteEtCommitExplicite) {

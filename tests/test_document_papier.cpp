@@ -237,26 +237,27 @@ TEST_F(Papier, LesPagesSuivantesDisentLeurDocumentEtLeurRang) {
 
 TEST_F(Papier, LesTaxesDansUnSeulOrdreSurLePapierEtAuPiedDeLaListe) {
     // A third tax whose code sorts between the two others: the order is the
-    // taxes' own (TPS, TVQ, TVH), on a draft, on an issued document and in
-    // the invoices list's footer, never the alphabet's.
-    moteur::taxes::creer_taxe(c(), "TVH", "Taxe de vente harmonisée", 3);
-    moteur::taxes::saisir_taux(c(), {"TVH", Decimal(13), "sous_total", "2020-01-01", std::nullopt, std::nullopt, "ON"});
+    // taxes' own (TPS, TVQ, TVM), on a draft, on an issued document and in
+    // the invoices list's footer, never the alphabet's. A tax of the user's
+    // own, charged with the two others (the TVH never is).
+    moteur::taxes::creer_taxe(c(), "TVM", "Taxe de vente municipale", 3);
+    moteur::taxes::saisir_taux(c(), "TVM", Decimal(1), "sous_total", "2020-01-01");
     c().commit();
     for (const bool emise : {false, true}) {
         SCOPED_TRACE(emise ? "émise" : "brouillon");
         const fs::path pdf = chemin(emise ? "emise.pdf" : "brouillon.pdf");
         ApercuFacture(c(), document("facture", 1, emise))._ecrire_pdf(pdf);
         const std::string texte = texte_page(pdf, 1);
-        const std::size_t tps = texte.find("TPS ("), tvq = texte.find("TVQ ("), tvh = texte.find("TVH (");
+        const std::size_t tps = texte.find("TPS ("), tvq = texte.find("TVQ ("), tvm = texte.find("TVM (");
         ASSERT_NE(tps, std::string::npos) << texte;
         ASSERT_NE(tvq, std::string::npos) << texte;
-        ASSERT_NE(tvh, std::string::npos) << texte;
+        ASSERT_NE(tvm, std::string::npos) << texte;
         EXPECT_LT(tps, tvq) << texte;
-        EXPECT_LT(tvq, tvh) << texte;
+        EXPECT_LT(tvq, tvm) << texte;
     }
     std::vector<std::string> pied;
     for (const auto& t : moteur::vues_listes::pied_documents(c(), {"2025-01-01", "2025-12-31"}).taxes) pied.push_back(t.code);
-    EXPECT_EQ(pied, (std::vector<std::string>{"TPS", "TVQ", "TVH"}));
+    EXPECT_EQ(pied, (std::vector<std::string>{"TPS", "TVQ", "TVM"}));
 }
 
 TEST_F(Papier, LesCoordonneesNeFinissentJamaisUneLigneSurUnPoint) {

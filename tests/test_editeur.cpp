@@ -358,6 +358,28 @@ TEST_F(Editeur, UnNouveauClientDuneAutreAdresseNEstPasMisIci) {
     EXPECT_EQ(f.totaux().total, D("100"));
 }
 
+// A draft whose client's card names no province (an import whose file did
+// not say it) says so under the client; a client whose province is known,
+// the walk-in client and an issued document say nothing.
+TEST_F(Editeur, UnClientSansProvinceLeDitSurLeBrouillon) {
+    const std::int64_t roy = client("Roy", "Anne");
+    const std::int64_t smith = client("Smith", "Ann");
+    c().executer("UPDATE client SET province='ON' WHERE id=?", {smith});
+    EditeurFacture& f = ouvrir_pour(roy);
+    EXPECT_FALSE(f.lbl_province_client->isHidden());
+    EXPECT_EQ(f.lbl_province_client->text().toStdString(),
+              "La fiche de ce client ne dit pas sa province : les taxes de ses documents en dépendent. Choisissez-la "
+              "sur sa fiche avant d'émettre.");
+    for (const std::int64_t autre : {smith, occ_}) {
+        f.combo_client->setCurrentIndex(entree_client(autre));
+        EXPECT_TRUE(f.lbl_province_client->isHidden()) << autre;
+    }
+    const std::int64_t emise = moteur::factures::creer_brouillon(c(), roy, "facture");
+    moteur::factures::ajouter_ligne(c(), emise, "Inspection", Decimal(1), Decimal(100));
+    moteur::factures::finaliser(c(), emise);
+    EXPECT_TRUE(ouvrir(emise).lbl_province_client->isHidden());
+}
+
 // ---------------------------------------------------------------- catalogue
 
 TEST_F(Editeur, UnCodeTapeRemplitLaRangeeEtLaCompletionCherchePartout) {

@@ -239,19 +239,10 @@ protected:
             moteur::taxes::poser_exemptions(conn(), "article", a, {c.begin(), c.end()}, std::string("Exempté"));
         }
         conn().commit();
-        const std::vector<std::string> prix{"10.00", "20.00", "25.00", "50.00", "100.00", "12.34", "0.01", "99.99"};
         for (int f = 0; f < factures; ++f) {
             const std::int64_t id = moteur::factures::creer_brouillon(conn(), h.parmi(clients_));
             const auto n = h.entre(1, 40);
-            for (int l = 0; l < n; ++l) {
-                const bool libre = h.une_fois_sur(6);
-                std::string p = h.une_fois_sur(3) ? cents(h.entre(1, 50000)).texte_fixe() : h.parmi(prix);
-                if (h.une_fois_sur(15)) p = "-" + p;
-                const Decimal qte = h.une_fois_sur(4) ? Decimal(h.entre(2, 3)) : Decimal(1);
-                moteur::factures::ajouter_ligne_saisie(
-                    conn(), id, {libre ? "Libre" : "Ligne", qte, Decimal::depuis_texte(p),
-                                 libre ? std::nullopt : std::optional<std::int64_t>(h.parmi(articles_))});
-            }
+            for (int l = 0; l < n; ++l) ajouter_ligne(h, id);
             conn().commit();
             try {
                 moteur::factures::finaliser(conn(), id, std::string("2025-06-30"));
@@ -261,6 +252,41 @@ protected:
             }
             documents_.push_back(id);
             if (h.une_fois_sur(2)) crediter(h, id);
+        }
+    }
+
+    // A line of the catalogue or typed, of any price, now and then taken off.
+    void ajouter_ligne(Hasard& h, std::int64_t document) {
+        static const std::vector<std::string> prix{"10.00", "20.00", "25.00", "50.00", "100.00", "12.34", "0.01", "99.99"};
+        const bool libre = h.une_fois_sur(6);
+        std::string p = h.une_fois_sur(3) ? cents(h.entre(1, 50000)).texte_fixe() : h.parmi(prix);
+        if (h.une_fois_sur(15)) p = "-" + p;
+        const Decimal qte = h.une_fois_sur(4) ? Decimal(h.entre(2, 3)) : Decimal(1);
+        moteur::factures::ajouter_ligne_saisie(
+            conn(), document, {libre ? "Libre" : "Ligne", qte, Decimal::depuis_texte(p),
+                               libre ? std::nullopt : std::optional<std::int64_t>(h.parmi(articles_))});
+    }
+
+    // Documents written side by side, as a user going from one open draft
+    // to another writes them, their lines one after another's: an invoice
+    // issued, a second one issued or left a draft, a quote.
+    void vivre_entrelaces(Hasard& h, int fois) {
+        for (int f = 0; f < fois; ++f) {
+            const std::vector<std::int64_t> ouverts{moteur::factures::creer_brouillon(conn(), h.parmi(clients_)),
+                                                    moteur::factures::creer_brouillon(conn(), h.parmi(clients_)),
+                                                    moteur::factures::creer_brouillon(conn(), h.parmi(clients_), "soumission")};
+            const auto n = h.entre(3, 30);
+            for (int l = 0; l < n; ++l) ajouter_ligne(h, h.parmi(ouverts));
+            conn().commit();
+            for (std::size_t k = 0; k < 2; ++k) {
+                if (k == 1 && h.une_fois_sur(2)) continue;
+                try {
+                    moteur::factures::finaliser(conn(), ouverts[k], std::string("2025-06-30"));
+                    documents_.push_back(ouverts[k]);
+                } catch (const moteur::ErreurValidation&) {
+                    conn().rollback();  // no line, or a total below zero
+                }
+            }
         }
     }
 
@@ -506,7 +532,8 @@ std::vector<std::string> exemptions_des_lignes(moteur::bd::Connexion& c) {
 // On random lives whose lines froze nothing, or only some of them, or are
 // to be told (the bases could not tell, or the user answered since), the
 // step decides in one pass what the first step decided document by
-// document.
+// document; documents written side by side among them put lines of drafts
+// and quotes, never decided, between an issued document's.
 TEST_F(DecisionsAuHasard, UneSeulePasseDecideCommeDocumentParDocument) {
     int decidees = 0, a_verifier = 0, gardees = 0;
     for (int graine = 1; graine <= graines(2); ++graine) {
@@ -514,6 +541,7 @@ TEST_F(DecisionsAuHasard, UneSeulePasseDecideCommeDocumentParDocument) {
         Hasard h(static_cast<std::uint64_t>(graine) * 104729);
         documents_.clear();
         vivre(h, 20);
+        vivre_entrelaces(h, 8);
         test::oublier_exemptions_figees(conn(), documents_);
         moteur::lignes_emises::decider_lignes_anciennes(conn());
         conn().commit();

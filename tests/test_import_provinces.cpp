@@ -4,13 +4,16 @@
 // Canada, and one whose row tells nothing never silently where the company
 // is: the confirmation says so and the user answers, the report lists those
 // left to choose. A table of addresses, then files made at random whose
-// places the test knows, checked against a model of which taxes apply where.
+// places the test knows, checked against a model of which taxes apply where,
+// each client then issued a document: never the TVH on top of the TPS and
+// the TVQ, a card left to choose refused instead.
 
 #include "support/adresses_au_hasard.h"
 #include "support/fenetre_test.h"
 #include "support/graines.h"
 #include "support/societe_exemple.h"
 
+#include "moteur/documents/factures.h"
 #include "moteur/documents/taxes.h"
 #include "moteur/stockage/chemins.h"
 
@@ -34,6 +37,16 @@ std::set<std::string> hors_de(const std::string& province) {
     if (province != "QC") hors.insert("TVQ");
     if (!HARMONISEES.contains(province)) hors.insert("TVH");
     return hors;
+}
+
+// The codes a client of `province` is charged ("" for none known: all of
+// them, nothing on its card saying otherwise), in the company's order.
+std::string facturees_a(const std::string& province) {
+    const std::set<std::string> hors = hors_de(province);
+    std::string r;
+    for (const std::string& code : TAXES)
+        if (!hors.contains(code)) r += (r.empty() ? "" : " ") + code;
+    return r;
 }
 
 // The buttons' texts of a box.
@@ -109,6 +122,33 @@ protected:
         return r;
     }
 
+    // A document of 100 $ of `nature` issued to the client: the codes of the
+    // taxes its issue froze above 0, or the sentence it was refused with.
+    std::string emettre(const std::string& nom, const std::string& nature) {
+        const std::int64_t client = base().valeur("SELECT id FROM client WHERE nom=?", {nom}).entier();
+        const std::int64_t id = factures::creer_brouillon(base(), client);
+        factures::ajouter_ligne(base(), id, "Travaux", Decimal(1), Decimal(100), nature);
+        base().commit();
+        const std::string refus = test::refus([&] { factures::finaliser(base(), id); });
+        if (refus != "(accepté)") return refus;
+        return base()
+            .valeur("SELECT COALESCE(group_concat(code_fige, ' '), '') FROM (SELECT code_fige FROM facture_taxe "
+                    "WHERE facture_id=? AND CAST(montant AS REAL) <> 0 ORDER BY id)",
+                    {id})
+            .texte();
+    }
+    // Issued documents that bear the harmonised tax with the TPS or the TVQ.
+    std::int64_t melanges_emis() {
+        const auto porte = [](const char* codes) {
+            return std::string("EXISTS (SELECT 1 FROM facture_taxe t WHERE t.facture_id = f.id AND CAST(t.montant AS "
+                               "REAL) <> 0 AND t.code_fige IN (") + codes + "))";
+        };
+        return base()
+            .valeur("SELECT COUNT(*) FROM facture f WHERE f.statut <> 'brouillon' AND " + porte("'TVH'") + " AND " +
+                    porte("'TPS','TVQ'"))
+            .entier();
+    }
+
     int fichiers_ = 0;
 };
 
@@ -179,6 +219,11 @@ TEST_F(ImportProvinces, AuHasardNulNEstMisOuEstLEntrepriseSansQueRienLeDise) {
         {"AB", {"AB", "Alberta"}},
         {"HC", {"Hors du Canada", "HC", "New York", "MA", "France"}},
     };
+    // The TVH of Ontario only, as a company that bills there enters it.
+    taxes::SaisieTaux tvh_ontario{"TVH", Decimal(13), taxes::BASE_SOUS_TOTAL, "2020-01-01"};
+    tvh_ontario.province = "ON";
+    taxes::saisir_taux(base(), tvh_ontario);
+    base().commit();
     int ligne_no = 0;
     for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_IMPORT_PROVINCES", {1, 2, 3})) {
         SCOPED_TRACE("graine " + std::to_string(graine));
@@ -240,6 +285,21 @@ TEST_F(ImportProvinces, AuHasardNulNEstMisOuEstLEntrepriseSansQueRienLeDise) {
             if (s.province == entreprise) {
                 EXPECT_TRUE(ou == entreprise || (!ou && choisir_entreprise));
             }
+            // Issued where it stands: the TVH never comes on top of the
+            // TPS and the TVQ; a card left to choose is refused instead.
+            const bool taxable = entier(4) != 0;
+            const std::string emis = emettre(nom, taxable ? "taxable" : "detaxee");
+            if (!taxable) {
+                EXPECT_EQ(emis, "");
+            } else if (HARMONISEES.contains(s.province) && s.province != "ON") {
+                // Its province's rate was never entered.
+                EXPECT_EQ(emis.rfind("Aucun taux de TVH n'est en vigueur ", 0), 0u) << emis;
+            } else if (s.province.empty()) {
+                EXPECT_EQ(emis.rfind("La fiche du client « " + nom + " » ne dit pas sa province", 0), 0u) << emis;
+            } else {
+                EXPECT_EQ(emis, facturees_a(s.province));
+            }
         }
+        EXPECT_EQ(melanges_emis(), 0);
     }
 }

@@ -127,7 +127,15 @@ TEST_F(TaxesAvantEmission, LesTaxesMontreesAvantLEmissionSontCellesQuiSontFigees
                 const document_lu::Document doc = document_lu::lire(c(), id);
                 const taxes::TaxesDocument avant = document_lu::taxes_estimees(c(), doc, date);
                 ASSERT_TRUE(avant.sans_taux.empty());
-                const factures::Emission e = factures::finaliser(c(), id, std::string(date));
+                factures::Emission e;
+                const std::string refus = test::refus([&] { e = factures::finaliser(c(), id, std::string(date)); });
+                if (refus != "(accepté)") {
+                    // The TVH on top of the TPS and the TVQ, to a client whose
+                    // card names no province: nothing frozen.
+                    EXPECT_EQ(cli, partout_) << refus;
+                    EXPECT_TRUE(figees(id).empty());
+                    continue;
+                }
                 EXPECT_EQ(paires(avant), figees(id));
                 EXPECT_EQ(avant.total, e.total_taxes);
                 // No line for a tax that does not apply: never an amount of 0.

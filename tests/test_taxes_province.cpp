@@ -459,7 +459,13 @@ TEST_F(BaseSansProvince, SesClientsGardentLeursTaxes) {
                   "114.98 $).");
     }
     EXPECT_EQ(figees(c, facturer(c, quebec)), "TPS 5.00, TVQ 9.98 = 114.98");
-    EXPECT_EQ(figees(c, facturer(c, tous)), "TPS 5.00, TVQ 9.98, TVH 13.00 = 127.98");
+    // Nothing of its card says the TVH applies in place of the TPS and the
+    // TVQ: charged all three, which no client pays, it is not issued.
+    EXPECT_EQ(test::refus([&] { facturer(c, tous); }),
+              "La fiche du client « Tous » ne dit pas sa province : ce document lui facturerait la TVH en plus de la "
+              "TPS et de la TVQ, que la taxe harmonisée remplace là où elle s'applique. Choisissez sa province sur sa "
+              "fiche (« Hors du Canada » pour un client à l'étranger), puis émettez le document.");
+    EXPECT_EQ(c.valeur("SELECT COUNT(*) FROM facture WHERE client_id=? AND statut<>'brouillon'", {tous}).entier(), 0);
     // Nothing known of where they are: a new tax is theirs to answer for.
     const std::int64_t comptoir = *enr::client_occasionnel(c);
     EXPECT_EQ(taxes::clients_assujettis(c, "QST"), (std::vector<std::int64_t>{comptoir, quebec, tous}));

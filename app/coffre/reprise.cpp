@@ -41,7 +41,7 @@ void feuille_non_confirmee(QWidget* parent) {
 
 // A sheet shown again because the last one was never confirmed, saying how
 // the last one ended.
-void refaire_feuille(const std::string& cle) {
+void refaire_feuille(const std::string& cle, const std::function<void()>& exiger) {
     const bool fermee = cf::feuille_fermee();
     std::optional<std::string> secours = cf::reprendre_feuille(cle);
     if (!secours) return;
@@ -55,14 +55,16 @@ void refaire_feuille(const std::string& cle) {
                 pourquoi + tr_("\n\nVoici une nouvelle feuille. Imprimez-la avant d'aller plus loin : dès que vous "
                                "l'aurez confirmée, c'est elle qui ouvrira vos données si vous oubliez votre mot de "
                                "passe."));
-    if (feuille_secours(nullptr, QString::fromStdString(*secours)) && cf::confirmer_cle_secours(*secours)) return;
+    const bool montree = feuille_secours(nullptr, QString::fromStdString(*secours));
+    if (exiger) exiger();
+    if (montree && cf::confirmer_cle_secours(*secours)) return;
     cf::renoncer_cle_secours();
     feuille_non_confirmee(nullptr);
 }
 
 // After an unlock by the recovery key: a new password at once, so the sheet
 // is not needed at every start.
-void proposer_nouveau_mot_de_passe(const std::string& cle) {
+void proposer_nouveau_mot_de_passe(const std::string& cle, const std::function<void()>& exiger) {
     if (question(nullptr, tr_("Coffre"),
                  tr_("Vous avez ouvert vos données avec votre clé de secours. Votre mot de passe, lui, n'a pas "
                      "changé : il ouvre toujours vos données.\n\nChoisir un nouveau mot de passe maintenant? "
@@ -71,7 +73,7 @@ void proposer_nouveau_mot_de_passe(const std::string& cle) {
                  {tr_("Choisir un nouveau mot de passe"), tr_("Garder l'ancien")}) != QMessageBox::Yes) {
         return;
     }
-    if (nouveau_mot_de_passe_par_cle(nullptr, cle, tr_("Nouveau mot de passe"))) {
+    if (nouveau_mot_de_passe_par_cle(nullptr, cle, tr_("Nouveau mot de passe"), exiger)) {
         information(nullptr, tr_("Coffre"), tr_("Mot de passe changé ✅ — la feuille de secours, elle, reste la même."));
     }
 }
@@ -152,10 +154,10 @@ bool montrer_premiere_feuille(QWidget* parent, const std::string& secours) {
     return false;
 }
 
-void reprendre_coffre(const std::string& cle, bool par_secours) {
+void reprendre_coffre(const std::string& cle, bool par_secours, const std::function<void()>& exiger) {
     if (moteur::bd::est_chiffree(moteur::chemins::chemin_bd())) cf::oublier_desactivation();
-    refaire_feuille(cle);
-    if (par_secours) proposer_nouveau_mot_de_passe(cle);
+    refaire_feuille(cle, exiger);
+    if (par_secours) proposer_nouveau_mot_de_passe(cle, exiger);
 }
 
 void signaler_donnees_en_arriere(moteur::bd::Connexion& conn) {

@@ -46,8 +46,10 @@ bool montrer_premiere_feuille(QWidget* parent, const std::string& secours);
 // recovery key when `par_secours`): a sheet shown but never confirmed is
 // dropped, a first sheet never confirmed is shown again to confirm, a
 // deactivation stopped before the base changed is forgotten, and after an
-// unlock by the recovery key a new password is offered at once.
-void reprendre_coffre(const std::string& cle, bool par_secours);
+// unlock by the recovery key a new password is offered at once. `exiger`
+// runs right before each write of the vault's file that follows a question:
+// what it raises (the company taken meanwhile) stops the rest.
+void reprendre_coffre(const std::string& cle, bool par_secours, const std::function<void()>& exiger = {});
 
 // At the start of the company's holder, once the journal is sealed and
 // before the main window: a base put back in place of a later one, or a

@@ -232,7 +232,7 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         if (const auto sortie = accueillir(a, coffre)) return sortie->code;
     }
     const std::optional<std::string> cle = std::move(coffre.cle);
-    const Tenue tenue = tenir_la_compagnie(a, *verrou);
+    Tenue tenue = tenir_la_compagnie(a, *verrou);
     if (tenue.sortie) return tenue.sortie->code;
     if (!tenue.consultation) {
         // A restore a run that stopped since began after this start looked:
@@ -247,7 +247,17 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
     }
     // The holder settles what a stop or the recovery key left to the vault
     // before anything else.
-    if (cle && !tenue.consultation) sous_filet([&] { app::coffre::reprendre_coffre(*cle, coffre.par_secours); });
+    if (cle && !tenue.consultation) {
+        sous_filet([&] {
+            app::coffre::reprendre_coffre(*cle, coffre.par_secours, [&] { verrou->exiger_encore_tenu(); });
+        });
+        // Another run took the company while the vault's questions were
+        // open (said already): the start goes on as a consultation.
+        if (!verrou->tenu()) {
+            tenue = consulter(a, moteur::poste::motif_consultation(moteur::poste::etat_verrou(moteur::chemins::chemin_bd())));
+            if (tenue.sortie) return tenue.sortie->code;
+        }
+    }
 
     // A consultation makes nothing, here as anywhere.
     if (!tenue.consultation) moteur::chemins::preparer_dossier_visible();

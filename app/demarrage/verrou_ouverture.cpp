@@ -182,6 +182,11 @@ void VerrouOuverture::verifier_avant_ecriture(moteur::bd::Connexion& conn) {
     throw moteur::ErreurValidation(annonce);
 }
 
+void VerrouOuverture::exiger_encore_tenu() {
+    if (!tenu_ || mp::verrou_encore_a_nous(chemin_bd_)) return;
+    throw moteur::ErreurValidation(mp::message_perte(lacher(), true));
+}
+
 mp::EtatVerrou VerrouOuverture::lacher() {
     tenu_ = false;
     if (minuteur_) minuteur_->stop();

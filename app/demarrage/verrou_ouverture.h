@@ -75,6 +75,10 @@ public:
     // nothing while the lock is ours; else the connection becomes a
     // consultation and the write is refused in words.
     moteur::bd::Connexion::Gardien gardien();
+    // Before a write of the company that no connection makes (the vault's
+    // file, while the start asks its questions): nothing while the lock is
+    // ours; else it is let go (`tenu` false) and the write refused in words.
+    void exiger_encore_tenu();
 
     // The connection to turn into a consultation (its motif), the words for
     // the user, and whether the user was told already.

@@ -95,6 +95,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _lot_codes(false);
     _maj_po();
     _maj_occasionnel();
+    _maj_province_client();
     _maj_statut_document();
     _maj_recurrente();
     // Linked once the document is loaded: its date and client are set with

@@ -155,6 +155,8 @@ public:
 
     QComboBox* combo_client = nullptr;
     QLineEdit* nom_occ = nullptr;
+    // Shown on a draft whose client's card names no province.
+    QLabel* lbl_province_client = nullptr;
     QLabel* lbl_po = nullptr;
     QLineEdit* po = nullptr;
     widgets_dates::ChampDate* date_em = nullptr;
@@ -193,6 +195,7 @@ public:
     void _sync_client(const QString& texte);
     void _maj_po();
     void _maj_occasionnel();
+    void _maj_province_client();
     void _nouveau_client();
 
     // --- Dates row -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/commun/libelles.h"
 #include "app/commun/demandes.h"
 #include "app/commun/filet.h"
+#include "app/commun/style.h"
 #include "app/fiches/fiche_client.h"
 
 #include "moteur/documents/document_lu.h"
@@ -79,6 +80,23 @@ void EditeurFacture::_construire_ligne_client(QVBoxLayout* lay) {
     nom_occ->setPlaceholderText(tr("Nom à imprimer (client d'un coup — aucune fiche créée)"));
     nom_occ->hide();
     lay->addWidget(nom_occ);
+
+    lbl_province_client = new QLabel(this);
+    lbl_province_client->setObjectName(QStringLiteral("lbl_province_client"));
+    lbl_province_client->setWordWrap(true);
+    lbl_province_client->setStyleSheet("color:#B45309;font-weight:600;" + style::police(style::NOTE));
+    lbl_province_client->hide();
+    lay->addWidget(lbl_province_client);
+    connect(combo_client, &QComboBox::currentIndexChanged, this, garde([this] { _maj_province_client(); }));
+}
+
+void EditeurFacture::_maj_province_client() {
+    std::optional<std::string> phrase;
+    const std::optional<std::int64_t> client = _client_id();
+    // An issued document keeps the taxes it froze: nothing to choose for it.
+    if (client && statut == "brouillon") phrase = moteur::clients::province_a_choisir(conn, *client);
+    lbl_province_client->setText(phrase ? QString::fromStdString(*phrase) : QString());
+    lbl_province_client->setVisible(phrase.has_value());
 }
 
 void EditeurFacture::_construire_ligne_po(QVBoxLayout* lay) {
@@ -193,6 +211,7 @@ void EditeurFacture::_nouveau_client() {
     _charger_clients(*nouveau);
     _maj_po();
     _maj_occasionnel();
+    _maj_province_client();
     _recalculer();
 }
 

@@ -101,16 +101,23 @@ struct U256 {
     }
 };
 
+// 10^0 to 10^38, every power of ten 128 bits hold.
+constexpr std::array<U128, 39> PUISSANCES_DE_DIX = [] {
+    std::array<U128, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+// By comparison rather than division: every sum and product counts them.
 int nombre_chiffres(U128 v) {
     int n = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++n;
-    }
+    while (n < static_cast<int>(PUISSANCES_DE_DIX.size()) && v >= PUISSANCES_DE_DIX[static_cast<std::size_t>(n)]) ++n;
     return n;
 }
 
 int nombre_chiffres(U256 v) {
+    if (v.tient_en_128()) return nombre_chiffres(v.en_128());
     int n = 1;
     U256 dix = U256::de(10);
     while (v.comparer(dix) >= 0) {

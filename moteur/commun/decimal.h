@@ -83,6 +83,15 @@ public:
     // The integral part, truncated; throws when it does not fit.
     std::int64_t en_entier() const;
 
+    // The exact form: two numbers have the same form when they are
+    // `identique`, and then only; for keys that tell 12.5 from 12.50.
+    struct Forme {
+        bool negatif = false;
+        unsigned __int128 coefficient = 0;
+        int exposant = 0;
+        auto operator<=>(const Forme&) const = default;
+    };
+    Forme forme() const { return {negatif_, coefficient_, exposant_}; }
     // Exact identity (same sign, coefficient and exponent), for tests of scale.
     bool identique(const Decimal& autre) const {
         return negatif_ == autre.negatif_ && coefficient_ == autre.coefficient_ &&

@@ -190,7 +190,9 @@ std::optional<std::string> lieu_final(const std::vector<Mots>& morceaux) {
     while (!mots.isEmpty() && contient_chiffre(mots.back())) mots.removeLast();
     const QString fin = mots.join(u' ');
     for (const NomDeLieu& n : noms_de_fin()) {
-        if (fin == n.nom || fin.endsWith(u' ' + n.nom)) return n.code;
+        // The whole end, or its last words: "… nouvelle ecosse", never "… xecosse".
+        const qsizetype avant = fin.size() - n.nom.size();
+        if (fin.endsWith(n.nom) && (avant == 0 || (avant > 0 && fin.at(avant - 1) == u' '))) return n.code;
     }
     return std::nullopt;
 }
@@ -324,19 +326,24 @@ std::optional<std::string> du_nom(const std::vector<Mots>& morceaux) {
     static const QStringList directions{QStringLiteral("est"),   QStringLiteral("ouest"), QStringLiteral("nord"),
                                         QStringLiteral("sud"),   QStringLiteral("east"),  QStringLiteral("west"),
                                         QStringLiteral("north"), QStringLiteral("south")};
+    // Each province's name cut into words once.
+    static const std::vector<std::pair<Mots, std::string>> noms = [] {
+        std::vector<std::pair<Mots, std::string>> r;
+        for (const NomDeLieu& n : provinces_nommees()) r.emplace_back(n.nom.split(u' '), n.code);
+        return r;
+    }();
     const auto type_de_rue = [&](const QString& mot) { return est_mot_de_rue(mot) && !directions.contains(mot); };
     std::optional<std::string> trouve;
     for (const Mots& mots : morceaux) {
         for (qsizetype i = 0; i < mots.size(); ++i) {
-            for (const NomDeLieu& n : provinces_nommees()) {
-                const Mots nom = n.nom.split(u' ');
+            for (const auto& [nom, code] : noms) {
                 const qsizetype apres = i + nom.size();
-                if (apres > mots.size() || mots.mid(i, nom.size()) != nom) continue;
+                if (apres > mots.size() || !std::equal(nom.begin(), nom.end(), mots.begin() + i)) continue;
                 qsizetype j = i - 1;
                 while (j >= 0 && liaisons.contains(mots.at(j))) --j;
                 const bool rue_avant = j >= 0 && type_de_rue(mots.at(j));
                 const bool rue_apres = apres < mots.size() && est_mot_de_rue(mots.at(apres));
-                if (!rue_avant && !rue_apres) trouve = n.code;
+                if (!rue_avant && !rue_apres) trouve = code;
             }
         }
     }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -162,46 +161,79 @@ I128 division_basse(I128 a, I128 b) { return a >= 0 ? a / b : -((-a + b - 1) / b
 // A question as asked, to the digit: amounts of another scale are another
 // question, for the search reads their finest decimal.
 struct Question {
-    std::vector<std::string> montants;
-    std::optional<std::string> minimum, maximum;
+    std::vector<Decimal::Forme> montants;
+    std::optional<Decimal::Forme> minimum, maximum;
     auto operator<=>(const Question&) const = default;
 };
 
 Question question(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
                   const std::optional<Decimal>& maximum) {
-    const auto texte = [](const std::optional<Decimal>& d) { return d ? std::optional(d->texte()) : std::nullopt; };
-    Question q{{}, texte(minimum), texte(maximum)};
+    const auto forme = [](const std::optional<Decimal>& d) { return d ? std::optional(d->forme()) : std::nullopt; };
+    Question q{{}, forme(minimum), forme(maximum)};
     q.montants.reserve(montants.size());
-    for (const Decimal& m : montants) q.montants.push_back(m.texte());
+    for (const Decimal& m : montants) q.montants.push_back(m.forme());
     return q;
 }
 
+// What tells two questions apart at a glance: the memory compares the
+// questions themselves only where these agree.
+std::size_t empreinte(const Question& q) {
+    std::uint64_t h = 14695981039346656037ull;
+    const auto melanger = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    const auto forme = [&](const Decimal::Forme& f) {
+        melanger(static_cast<std::uint64_t>(f.coefficient));
+        melanger(static_cast<std::uint64_t>(f.coefficient >> 64));
+        melanger(static_cast<std::uint64_t>(f.exposant) * 2 + (f.negatif ? 1 : 0));
+    };
+    for (const Decimal::Forme& m : q.montants) forme(m);
+    for (const auto& borne : {q.minimum, q.maximum}) {
+        melanger(borne ? 1 : 0);
+        if (borne) forme(*borne);
+    }
+    return static_cast<std::size_t>(h);
+}
+
 // The last answers, the oldest forgotten first: enough for the documents
-// open at once, bounded whatever an upgrade asks.
+// open at once, bounded whatever an upgrade asks. A few dozen, looked
+// through in turn: an upgrade asks each of its questions once, so keeping
+// one must cost little next to the search.
 class Memoire {
 public:
-    std::optional<Decomposition> lire(const Question& q) {
+    std::optional<Decomposition> lire(const Question& q, std::size_t e) {
         const std::lock_guard verrou(mutex_);
-        const auto it = reponses_.find(q);
-        if (it == reponses_.end()) return std::nullopt;
-        return it->second;
+        const Gardee* g = trouver(q, e);
+        if (g == nullptr) return std::nullopt;
+        return g->reponse;
     }
-    void garder(Question q, const Decomposition& d) {
+    void garder(Question q, std::size_t e, const Decomposition& d) {
         const std::lock_guard verrou(mutex_);
-        if (reponses_.contains(q)) return;
-        if (ordre_.size() == GARDEES) {
-            reponses_.erase(ordre_.front());
-            ordre_.pop_front();
+        if (trouver(q, e) != nullptr) return;
+        Gardee nouvelle{e, std::move(q), d};
+        if (gardees_.size() < GARDEES) {
+            gardees_.push_back(std::move(nouvelle));
+        } else {
+            gardees_[plus_ancienne_] = std::move(nouvelle);
+            plus_ancienne_ = (plus_ancienne_ + 1) % GARDEES;
         }
-        ordre_.push_back(q);
-        reponses_.emplace(std::move(q), d);
     }
 
 private:
+    struct Gardee {
+        std::size_t empreinte;
+        Question question;
+        Decomposition reponse;
+    };
+    const Gardee* trouver(const Question& q, std::size_t e) const {
+        for (const Gardee& g : gardees_) {
+            if (g.empreinte == e && g.question == q) return &g;
+        }
+        return nullptr;
+    }
+
     static constexpr std::size_t GARDEES = 64;
     std::mutex mutex_;
-    std::map<Question, Decomposition> reponses_;
-    std::deque<Question> ordre_;
+    std::vector<Gardee> gardees_;
+    std::size_t plus_ancienne_ = 0;  // once all are kept
 };
 
 Memoire& memoire() {
@@ -301,9 +333,10 @@ Decomposition chercher(const std::vector<Decimal>& montants, const std::optional
 Decomposition decomposer(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
                          const std::optional<Decimal>& maximum) {
     Question q = question(montants, minimum, maximum);
-    if (std::optional<Decomposition> gardee = memoire().lire(q)) return std::move(*gardee);
+    const std::size_t e = empreinte(q);
+    if (std::optional<Decomposition> gardee = memoire().lire(q, e)) return std::move(*gardee);
     Decomposition r = chercher(montants, minimum, maximum);
-    memoire().garder(std::move(q), r);
+    memoire().garder(std::move(q), e, r);
     return r;
 }
 

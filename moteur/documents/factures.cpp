@@ -360,6 +360,10 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         notes_credit::taxes_du_document(conn, type_doc, facture_id, taxes::lignes_taxables(lignes), date, client_id);
     vraisemblance::controler_total(type_doc, sous_total, calcul);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
+    // A credit note of an issued invoice gives back what that invoice bore.
+    if (client && !(note_credit && notes_credit::facture_creditee(conn, facture_id))) {
+        if (auto refus = vraisemblance::refus_taxes_sans_province(conn, *client, calcul)) throw ErreurValidation(*refus);
+    }
     const Decimal total = sous_total + calcul.total;
     const std::string statut = vraisemblance::reglee_a_l_emission(type_doc, total) ? "payee" : "emise";
 

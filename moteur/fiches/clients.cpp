@@ -192,6 +192,13 @@ std::string phrase_contradiction(const std::string& lue, const std::string& prov
                    "l'adresse est la bonne, choisissez la province.";
 }
 
+std::optional<std::string> province_a_choisir(bd::Connexion& conn, std::int64_t client_id) {
+    const std::optional<bd::Ligne> l = conn.premiere("SELECT systeme FROM client WHERE id=?", {client_id});
+    if (!l || (*l)["systeme"].vrai() || provinces::du_client(conn, client_id)) return std::nullopt;
+    return std::string("La fiche de ce client ne dit pas sa province : les taxes de ses documents en dépendent. "
+                       "Choisissez-la sur sa fiche avant d'émettre.");
+}
+
 std::string nom_affiche(const Fiche& f) {
     const std::string compagnie = texte::rogner(f.compagnie);
     if (!compagnie.empty()) return compagnie;

@@ -86,6 +86,12 @@ std::optional<std::string> province_contredite(const std::string& adresse, const
 // fiche met le client au Québec …".
 std::string phrase_contradiction(const std::string& lue, const std::string& province);
 
+// What a draft for the client says when its card names no province (an
+// import whose file did not say it, an older base): its taxes depend on it.
+// None for a client whose province is known, for the walk-in client (it is
+// where the counter is) and for an unknown id.
+std::optional<std::string> province_a_choisir(bd::Connexion& conn, std::int64_t client_id);
+
 // Makes `courriel` (trimmed) the client's principal address, the one a
 // document is e-mailed to: the living principal row is rewritten, else one
 // is added. A blank address writes nothing.

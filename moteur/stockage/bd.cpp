@@ -4,6 +4,7 @@
 #include "moteur/commun/ordre_francais.h"
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/stockage/reel_stocke.h"
 #include "moteur/stockage/sqlite.h"
 
 #include <QString>
@@ -338,6 +339,9 @@ private:
         const int type = sqlite3_column_type(st_, i);
         if (type == SQLITE_NULL) return {};
         if (decimales_[static_cast<std::size_t>(i)]) {
+            if (type == SQLITE_FLOAT) {
+                if (auto d = reel_stocke::decimal_de(sqlite3_column_double(st_, i))) return *d;
+            }
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
             const std::string texte = t == nullptr ? std::string() : std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
             auto d = Decimal::lire_stocke(texte);

@@ -352,8 +352,9 @@ bool est_occupee(const ErreurBD& erreur);
 // What such a refusal says, wherever it is shown.
 inline constexpr char MESSAGE_OCCUPEE[] =
     "Vos données sont occupées : un autre programme s'en sert en ce moment — une autre fenêtre de Zelo, peut-être "
-    "sur un autre ordinateur — et Zelo a attendu en vain son tour pour les lire ou y écrire. Ce qui était enregistré "
-    "reste intact.\n\nFermez l'autre fenêtre de Zelo, ou attendez qu'elle ait terminé, puis recommencez.";
+    "sur un autre ordinateur — et Zelo a attendu en vain son tour pour les lire ou y écrire. Ce que vous venez de "
+    "demander n'a donc pas été fait; ce qui était déjà enregistré reste intact.\n\nFermez l'autre fenêtre de Zelo, "
+    "ou attendez qu'elle ait terminé, puis recommencez.";
 // A refusal of the library with its code and message, as the engine raises
 // it: in French when a person can act on it (a full, read-only or failing
 // disk; a base another program keeps busy), in the library's words otherwise.

@@ -165,13 +165,19 @@ void ajouter_taxe_facture(DocumentEmis& d, const std::string& code) {
 
 // What a line not decided yet (or to be told) is given: its article's
 // decision; a line off the catalogue bore every tax of its document.
-bd::Parametres ecriture(const bd::Valeur& ligne, const std::optional<std::int64_t>& article,
-                        const std::map<std::int64_t, Exemptions>& decision) {
+struct Ecrit {
+    std::string exemptes;
+    std::optional<std::string> a_verifier;
+    bool operator==(const Ecrit&) const = default;
+    bd::Parametres valeurs() const { return {exemptes, a_verifier}; }
+};
+
+Ecrit ecriture(const std::optional<std::int64_t>& article, const std::map<std::int64_t, Exemptions>& decision) {
     const auto it = article ? decision.find(*article) : decision.end();
-    if (it == decision.end()) return {std::string(), std::nullopt, ligne};
+    if (it == decision.end()) return {};
     const Codes& a_verifier = it->second.a_verifier;
-    return {texte_codes(it->second.exemptes), a_verifier.empty() ? bd::Valeur() : bd::Valeur(texte_codes(a_verifier)),
-            ligne};
+    return {texte_codes(it->second.exemptes),
+            a_verifier.empty() ? std::nullopt : std::optional<std::string>(texte_codes(a_verifier))};
 }
 
 constexpr char ECRIRE_LIGNE[] = "UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id=?";
@@ -199,72 +205,188 @@ void ecrire(bd::Connexion& conn, std::int64_t document_id, const std::map<std::i
     conn.pour_chaque("SELECT id, article_id FROM ligne_facture WHERE facture_id=? "
                      "AND (exemptions_figees IS NULL OR exemptions_a_verifier IS NOT NULL) ORDER BY id",
                      {document_id},
-                     [&](const bd::Ligne& l) { ecritures.push_back(ecriture(l[0], l[1].entier_opt(), decision)); });
+                     [&](const bd::Ligne& l) {
+                         ecritures.push_back(ecriture(l[1].entier_opt(), decision).valeurs());
+                         ecritures.back().push_back(l[0]);
+                     });
     conn.executer_plusieurs(ECRIRE_LIGNE, ecritures);
 }
 
 namespace {
 
-// The issued invoices and credit notes with a line that froze nothing.
-constexpr char A_DECIDER[] =
-    "SELECT DISTINCT l.facture_id FROM ligne_facture l JOIN facture f ON f.id = l.facture_id "
-    "WHERE l.exemptions_figees IS NULL AND f.type_doc IN ('facture','note_credit') AND f.statut <> 'brouillon'";
+// The issued invoices and credit notes, ascending.
+constexpr char EMIS[] =
+    "SELECT id FROM facture WHERE type_doc IN ('facture','note_credit') AND statut <> 'brouillon' ORDER BY id";
 
-// A slice of the documents to decide, each read in one query per table
-// rather than one query per document: an older base holds tens of
-// thousands of them.
-struct Tranche {
-    std::vector<std::int64_t> ids;  // ascending
-    std::vector<DocumentEmis> documents;
-    std::vector<std::vector<std::int64_t>> lignes;  // each line's id, by document
-
-    // Its position among `ids`, or none for a document not to decide.
-    std::optional<std::size_t> position(std::int64_t id) const {
-        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        if (it == ids.end() || *it != id) return std::nullopt;
-        return static_cast<std::size_t>(it - ids.begin());
+// The first and last ids of a document's rows in one table.
+struct Etendue {
+    std::int64_t premiere = 0, derniere = 0;
+    void etendre(std::int64_t id) {
+        premiere = std::min(premiere, id);
+        derniere = std::max(derniere, id);
     }
 };
 
-Tranche lire_tranche(bd::Connexion& conn, std::vector<std::int64_t> ids, const std::string& colonnes_taxe) {
-    Tranche r{std::move(ids), {}, {}};
+// The issued documents with a line that froze nothing, and where the rows
+// of each lie: an older base holds tens of thousands of them, whose rows a
+// read by document would reach one by one through an index, while they
+// mostly follow one another.
+struct ADecider {
+    std::vector<std::int64_t> ids;  // ascending
+    std::vector<std::optional<Etendue>> lignes, taxes;
+};
+
+std::optional<std::size_t> position(const std::vector<std::int64_t>& ids, std::int64_t id) {
+    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+    if (it == ids.end() || *it != id) return std::nullopt;
+    return static_cast<std::size_t>(it - ids.begin());
+}
+
+// For each of `ids`, the ids its rows span in `table`, from the table's
+// index on its document alone.
+std::vector<std::optional<Etendue>> etendues(bd::Connexion& conn, const std::string& table,
+                                             const std::vector<std::int64_t>& ids) {
+    std::vector<std::optional<Etendue>> r(ids.size());
+    conn.pour_chaque("SELECT facture_id, MIN(id), MAX(id) FROM " + table +
+                         " WHERE facture_id IS NOT NULL GROUP BY facture_id ORDER BY facture_id",
+                     {}, [&](const bd::Ligne& l) {
+                         if (const auto i = position(ids, l[0].entier())) r[*i] = Etendue{l[1].entier(), l[2].entier()};
+                     });
+    return r;
+}
+
+// One pass over the lines, in the order of their rows, tells which issued
+// documents have one that froze nothing and where each one's lines lie.
+ADecider lire_a_decider(bd::Connexion& conn) {
+    std::vector<std::int64_t> emis;
+    conn.pour_chaque(EMIS, {}, [&](const bd::Ligne& l) { emis.push_back(l[0].entier()); });
+    std::vector<std::optional<Etendue>> lignes(emis.size());
+    std::vector<bool> a_decider(emis.size(), false);
+    conn.pour_chaque("SELECT facture_id, id, exemptions_figees IS NULL FROM ligne_facture WHERE facture_id IS NOT NULL",
+                     {}, [&](const bd::Ligne& l) {
+                         const std::optional<std::size_t> i = position(emis, l[0].entier());
+                         if (!i) return;
+                         const std::int64_t id = l[1].entier();
+                         if (lignes[*i]) lignes[*i]->etendre(id);
+                         else lignes[*i] = Etendue{id, id};
+                         if (l[2].entier() != 0) a_decider[*i] = true;
+                     });
+    ADecider a;
+    for (std::size_t i = 0; i < emis.size(); ++i) {
+        if (!a_decider[i]) continue;
+        a.ids.push_back(emis[i]);
+        a.lignes.push_back(lignes[i]);
+    }
+    if (!a.ids.empty()) a.taxes = etendues(conn, "facture_taxe", a.ids);
+    return a;
+}
+
+// The ids all the rows of the documents from `debut` to `fin` lie between.
+std::optional<Etendue> reunion(const std::vector<std::optional<Etendue>>& etendues, std::size_t debut, std::size_t fin) {
+    std::optional<Etendue> r;
+    for (std::size_t i = debut; i < fin; ++i) {
+        if (!etendues[i]) continue;
+        if (!r) r = etendues[i];
+        r->etendre(etendues[i]->premiere);
+        r->etendre(etendues[i]->derniere);
+    }
+    return r;
+}
+
+// A line of a document to decide: its id, and its place among all the
+// lines of its slice's span, in the order of their ids.
+struct LigneLue {
+    std::int64_t id = 0;
+    std::size_t rang = 0;
+};
+
+// A slice of the documents to decide, each table read over the span of
+// the slice's rows in the order of their ids, only the slice's rows kept.
+struct Tranche {
+    std::vector<std::int64_t> ids;  // ascending
+    std::vector<DocumentEmis> documents;
+    std::vector<std::vector<LigneLue>> lignes;  // by document, in the order of `documents[i].lignes`
+
+    // Its position among `ids`, or none for a document not to decide.
+    std::optional<std::size_t> position(std::int64_t id) const { return lignes_emises::position(ids, id); }
+};
+
+Tranche lire_tranche(bd::Connexion& conn, const ADecider& a, std::size_t debut, std::size_t fin,
+                     const std::string& colonnes_taxe) {
+    const auto de = a.ids.begin() + static_cast<std::ptrdiff_t>(debut);
+    Tranche r{{de, de + static_cast<std::ptrdiff_t>(fin - debut)}, {}, {}};
     r.documents.resize(r.ids.size());
     r.lignes.resize(r.ids.size());
-    const bd::Parametres entre{r.ids.front(), r.ids.back()};
-    // Each document's lines in their own order, by id.
-    conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE +
-                         " FROM ligne_facture WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
-                     entre, [&](const bd::Ligne& l) {
-                         const std::optional<std::size_t> i = r.position(l[0].entier());
-                         if (!i) return;
-                         r.documents[*i].lignes.push_back(ligne_lue(l, 2));
-                         r.lignes[*i].push_back(l[1].entier());
-                     });
-    conn.pour_chaque("SELECT facture_id, " + colonnes_taxe +
-                         " FROM facture_taxe WHERE facture_id BETWEEN ? AND ? ORDER BY facture_id, id",
-                     entre, [&](const bd::Ligne& l) {
-                         if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
-                     });
+    // Each document's lines and taxes in their own order, by id.
+    if (const std::optional<Etendue> lignes = reunion(a.lignes, debut, fin)) {
+        std::size_t rang = 0;
+        conn.pour_chaque(std::string("SELECT facture_id, id, ") + COLONNES_LIGNE +
+                             " FROM ligne_facture WHERE id BETWEEN ? AND ? ORDER BY id",
+                         {lignes->premiere, lignes->derniere}, [&](const bd::Ligne& l) {
+                             if (const std::optional<std::size_t> i = r.position(l[0].entier())) {
+                                 r.documents[*i].lignes.push_back(ligne_lue(l, 2));
+                                 r.lignes[*i].push_back({l[1].entier(), rang});
+                             }
+                             ++rang;
+                         });
+    }
+    if (const std::optional<Etendue> taxes = reunion(a.taxes, debut, fin)) {
+        conn.pour_chaque("SELECT facture_id, " + colonnes_taxe + " FROM facture_taxe WHERE id BETWEEN ? AND ? ORDER BY id",
+                         {taxes->premiere, taxes->derniere}, [&](const bd::Ligne& l) {
+                             if (const auto i = r.position(l[0].entier())) r.documents[*i].taxes.push_back(taxe_lue(l, 1));
+                         });
+    }
     conn.pour_chaque(std::string("SELECT n.id, t.code_fige ") + TAXES_FACTURE_CREDITEE +
                          " AND n.id BETWEEN ? AND ? ORDER BY n.id, t.id",
-                     entre, [&](const bd::Ligne& l) {
+                     {r.ids.front(), r.ids.back()}, [&](const bd::Ligne& l) {
                          if (const auto i = r.position(l[0].entier())) ajouter_taxe_facture(r.documents[*i], l[1].texte());
                      });
     return r;
 }
 
-// What the decision writes on the slice's lines.
+// Lines given the same values that follow one another among all the lines
+// (no other line between them) are written by one statement: the lines of
+// an older base's documents mostly bore every tax.
+constexpr char ECRIRE_SUITE[] =
+    "UPDATE ligne_facture SET exemptions_figees=?, exemptions_a_verifier=? WHERE id BETWEEN ? AND ?";
+
+// What the decision writes on the slice's lines: each run of lines, its
+// values then its first and last ids.
 std::vector<bd::Parametres> ecritures_de(const Tranche& t) {
-    std::vector<bd::Parametres> ecritures;
+    struct Ecriture {
+        LigneLue ligne;
+        Ecrit valeurs;
+    };
+    std::vector<Ecriture> lignes;
     for (std::size_t i = 0; i < t.documents.size(); ++i) {
         const DocumentEmis& d = t.documents[i];
         const std::map<std::int64_t, Exemptions> decision = decider(d);
         for (std::size_t k = 0; k < d.lignes.size(); ++k) {
             const LigneEmise& l = d.lignes[k];
-            if (!l.exemptes || l.a_verifier) ecritures.push_back(ecriture(bd::Valeur(t.lignes[i][k]), l.article_id, decision));
+            if (!l.exemptes || l.a_verifier) lignes.push_back({t.lignes[i][k], ecriture(l.article_id, decision)});
         }
     }
-    return ecritures;
+    std::sort(lignes.begin(), lignes.end(), [](const Ecriture& x, const Ecriture& y) { return x.ligne.rang < y.ligne.rang; });
+    struct Suite {
+        Ecrit valeurs;
+        std::int64_t premiere = 0, derniere = 0;
+        std::size_t rang = 0;  // of its last line
+    };
+    std::vector<Suite> suites;
+    for (const Ecriture& e : lignes) {
+        if (!suites.empty() && suites.back().rang + 1 == e.ligne.rang && suites.back().valeurs == e.valeurs) {
+            suites.back().derniere = e.ligne.id;
+            suites.back().rang = e.ligne.rang;
+        } else {
+            suites.push_back({e.valeurs, e.ligne.id, e.ligne.id, e.ligne.rang});
+        }
+    }
+    std::vector<bd::Parametres> r;
+    r.reserve(suites.size());
+    for (const Suite& suite : suites) {
+        r.push_back({suite.valeurs.exemptes, bd::Valeur(suite.valeurs.a_verifier), suite.premiere, suite.derniere});
+    }
+    return r;
 }
 
 // The guard of issued lines set aside while the decisions are written, and
@@ -296,16 +418,13 @@ private:
 void decider_lignes_anciennes(bd::Connexion& conn) { decider_lignes_anciennes(conn, DOCUMENTS_A_LA_FOIS); }
 
 void decider_lignes_anciennes(bd::Connexion& conn, std::size_t a_la_fois) {
-    std::vector<std::int64_t> ids;
-    conn.pour_chaque(std::string(A_DECIDER) + " ORDER BY l.facture_id", {},
-                     [&](const bd::Ligne& l) { ids.push_back(l[0].entier()); });
-    if (ids.empty()) return;
+    const ADecider a = lire_a_decider(conn);
+    if (a.ids.empty()) return;
     const std::string taxes = colonnes_taxe(conn);
     GardeLevee garde(conn);
-    for (std::size_t debut = 0; debut < ids.size(); debut += a_la_fois) {
-        const auto fin = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), debut + a_la_fois));
-        const Tranche t = lire_tranche(conn, {ids.begin() + static_cast<std::ptrdiff_t>(debut), fin}, taxes);
-        conn.executer_plusieurs(ECRIRE_LIGNE, ecritures_de(t));
+    for (std::size_t debut = 0; debut < a.ids.size(); debut += a_la_fois) {
+        const Tranche t = lire_tranche(conn, a, debut, std::min(a.ids.size(), debut + a_la_fois), taxes);
+        conn.executer_plusieurs(ECRIRE_SUITE, ecritures_de(t));
     }
     garde.remettre();
 }

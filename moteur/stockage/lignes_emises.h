@@ -84,9 +84,9 @@ void ecrire(bd::Connexion& conn, std::int64_t document_id, const std::map<std::i
 
 // The upgrade's step: every issued invoice and credit note with a line that
 // froze nothing is decided and written. Within the upgrade's transaction;
-// a second run finds nothing left to do. The documents are read and decided
-// `a_la_fois` at a time, a few queries for each slice, only its rows held
-// in memory.
+// a second run finds nothing left to do. The documents are read, decided
+// and written `a_la_fois` at a time, each table read once over the span of
+// their rows in the order of its ids, only their rows held in memory.
 inline constexpr std::size_t DOCUMENTS_A_LA_FOIS = 4096;
 void decider_lignes_anciennes(bd::Connexion& conn);
 void decider_lignes_anciennes(bd::Connexion& conn, std::size_t a_la_fois);

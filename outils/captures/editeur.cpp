@@ -1,6 +1,7 @@
 // Captures of the invoice editor: a new invoice as it opens, a draft filled
 // with a client, catalogue lines, a comment, a delivery and notes, a draft
-// for a client exempt of every tax, and a draft dated before the set-up of a
+// for a client exempt of every tax, a draft for a client whose card names no
+// province, and a draft dated before the set-up of a
 // company registered without its registration date, with its preview.
 
 #include "commun.h"
@@ -85,6 +86,22 @@ bool capturer_exonere(const fs::path& dossier) {
     return captures::enregistrer(editeur, dossier / "editeur_client_exonere.png", QSize(captures::LARGEUR, 980));
 }
 
+// A draft for a client whose card names no province (imported from a file
+// that did not say it): the line under the client says so; never committed.
+bool capturer_sans_province(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    conn.executer("INSERT INTO client (nom, nom_famille, adresse) VALUES ('Roy', 'Roy', '5 rang Nord')");
+    EditeurFacture editeur(conn);
+    const int index = editeur.combo_client->findText(QStringLiteral("Roy"));
+    if (index >= 0) editeur.combo_client->setCurrentIndex(index);
+    editeur.table->item(0, 1)->setText(QStringLiteral("Entretien annuel"));
+    editeur.table->item(0, 3)->setText(QStringLiteral("250"));
+    const bool ok =
+        captures::enregistrer(editeur, dossier / "editeur_client_sans_province.png", QSize(captures::LARGEUR, 980));
+    conn.rollback();
+    return ok;
+}
+
 // A company set up today as registered, without saying since when: a draft
 // dated last month shows why it cannot be issued instead of a total.
 bool capturer_regime_inconnu(const fs::path& dossier) {
@@ -119,6 +136,8 @@ bool capturer_regime_inconnu(const fs::path& dossier) {
 const captures::Inscription neuve{{"editeur_nouvelle_facture", captures::Compagnie::demonstration, capturer_neuve}};
 const captures::Inscription brouillon{{"editeur_brouillon_rempli", captures::Compagnie::demonstration, capturer_brouillon}};
 const captures::Inscription exonere{{"editeur_client_exonere", captures::Compagnie::demonstration, capturer_exonere}};
+const captures::Inscription sans_province{
+    {"editeur_client_sans_province", captures::Compagnie::demonstration, capturer_sans_province}};
 const captures::Inscription regime_inconnu{{"editeur_regime_inconnu", captures::Compagnie::neuve, capturer_regime_inconnu}};
 
 }  // namespace

@@ -1,17 +1,20 @@
 // Captures of the dialogs around issuing and payment: the tax numbers
 // request, the issue confirmation with "Déjà payée", the question of a
-// computer's date far from the base's, and the payment dialog.
+// computer's date far from the base's, the refusal of an issue to a client
+// whose card names no province, and the payment dialog.
 
 #include "boites.h"
 #include "commun.h"
 #include "demandes_capture.h"
 
 #include "app/apercu/paiement.h"
+#include "app/commun/action.h"
 #include "app/commun/date_ordinateur.h"
 #include "app/editeur/emission.h"
 #include "app/editeur/numeros_taxes.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/factures.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 #include <QTemporaryDir>
@@ -61,6 +64,24 @@ bool capturer_date_ordinateur(const fs::path& dossier) {
     return annulee && boites.ok();
 }
 
+// A client of the demonstration with no province on its card and no answer
+// for the TVH, as an old card left it: the issue of its 250 $ invoice is
+// refused in the editor's words; never committed.
+bool capturer_sans_province(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    const std::int64_t client =
+        conn.executer("INSERT INTO client (nom, nom_famille, adresse) VALUES ('Paquet', 'Paquet', '5 rang Nord')")
+            .dernier_id;
+    const std::int64_t facture = moteur::factures::creer_brouillon(conn, client);
+    moteur::factures::ajouter_ligne(conn, facture, "Entretien annuel", moteur::Decimal(1), moteur::Decimal(250));
+    captures::BoitesCapturees boites({dossier / "finalisation_sans_province.png"}, captures::repondre_oui);
+    QWidget parent;
+    const bool refusee =
+        !app::agir(&parent, conn, QStringLiteral("Finaliser"), [&] { moteur::factures::finaliser(conn, facture); });
+    conn.rollback();
+    return refusee && boites.ok();
+}
+
 bool capturer_paiement(const fs::path& dossier) {
     auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
     const auto fid =
@@ -76,6 +97,8 @@ const captures::Inscription numeros{{"finalisation_numeros_taxes", captures::Com
 const captures::Inscription confirmation{{"finalisation_confirmation", captures::Compagnie::neuve, capturer_confirmation}};
 const captures::Inscription date_ordinateur{
     {"finalisation_date_ordinateur", captures::Compagnie::neuve, capturer_date_ordinateur}};
+const captures::Inscription sans_province{
+    {"finalisation_sans_province", captures::Compagnie::demonstration, capturer_sans_province}};
 const captures::Inscription paiement{{"finalisation_paiement", captures::Compagnie::demonstration, capturer_paiement}};
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "boites.h"
 #include "commun.h"
 
+#include "app/commun/filet.h"
 #include "app/demarrage/verifications.h"
 #include "app/demarrage/verrou_ouverture.h"
 
 #include "moteur/demarrage/demarrage.h"
+#include "moteur/stockage/bd.h"
 #include "moteur/stockage/migrations_moteur.h"
 
 namespace {
@@ -73,6 +75,29 @@ bool capturer_autre_nom(const fs::path& dossier) {
     return capturer_refus(dossier / "inaccessible_autre_nom.png", a);
 }
 
+// Another program keeps the data busy past the library's patience: the
+// start's box, closed by "Fermer" (code 0), and the box of a write met the
+// same way once the window is open.
+bool capturer_occupee(const fs::path& dossier) {
+    md::Analyse a = situation(md::OCCUPEE);
+    a.schema_max = moteur::migrations_moteur::version_max();
+    app::demarrage::ResultatCoffre coffre;
+    bool ok = false;
+    {
+        captures::BoitesCapturees boites({dossier / "occupee.png"},
+                                         [](const app::Boite& b) { return b.position(QStringLiteral("Fermer")); });
+        const auto sortie = app::demarrage::refuser_situation(a, coffre);
+        ok = boites.ok() && sortie && sortie->code == 0;
+    }
+    captures::BoitesCapturees boites({dossier / "ecriture_occupee.png"}, captures::repondre_oui);
+    try {
+        throw moteur::bd::erreur_sqlite("database is locked", 5);
+    } catch (...) {
+        app::signaler_exception_courante();
+    }
+    return boites.ok() && ok;
+}
+
 // The company's file copied with hard links: the start's question about
 // it, asked on a scratch copy (the company itself keeps one name).
 bool capturer_question_autre_nom(const fs::path& dossier) {
@@ -100,6 +125,7 @@ const captures::Inscription illisible{{"demarrage_inaccessible_illisible", captu
 const captures::Inscription defaillant{
     {"demarrage_inaccessible_defaillant", captures::Compagnie::neuve, capturer_defaillant}};
 const captures::Inscription autre_nom{{"demarrage_inaccessible_autre_nom", captures::Compagnie::neuve, capturer_autre_nom}};
+const captures::Inscription occupee{{"demarrage_occupee", captures::Compagnie::neuve, capturer_occupee}};
 const captures::Inscription question_autre_nom{
     {"demarrage_question_autre_nom", captures::Compagnie::neuve, capturer_question_autre_nom}};
 
