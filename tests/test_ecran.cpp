@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,6 +208,40 @@ TEST_F(Ecran, UneLongueBoiteTientDansSonEcran) {
     EXPECT_GT(boite.width(), place.width() / 2);
     // Its text no wider than the box the toolkit allows.
     EXPECT_TRUE(test::textes::coupures(boite).empty()) << test::textes::decrire(test::textes::coupures(boite));
+}
+
+// A box's row of buttons wider than the toolkit lets the box be (many
+// buttons, text at 15 points, a small screen) never lays one button over
+// another: the buttons stand one above the other, each whole and in view,
+// and a row that fits stays a row.
+TEST_F(Ecran, LesBoutonsDUneBoiteNeSeChevauchentJamais) {
+    const test::Theme theme;
+    const struct {
+        int boutons;
+        bool rangee;
+    } cas[] = {{2, true}, {6, false}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.boutons);
+        app::Boite b;
+        b.icone = QMessageBox::Information;
+        b.texte = QStringLiteral("Le message est copié, avec l'adresse et l'objet : collez-le dans votre courriel.");
+        for (int i = 0; i < c.boutons; ++i) {
+            b.boutons.push_back(app::BoutonBoite::propre(QStringLiteral("Copier le chemin du PDF numéro %1").arg(i + 1),
+                                                         QMessageBox::ActionRole));
+        }
+        QMessageBox boite;
+        app::garnir_boite(boite, b);
+        boite.show();
+        laisser_placer();
+        const QStringList fautes = test::entiere::fautes(boite, QStringLiteral("boîte"));
+        EXPECT_TRUE(fautes.isEmpty()) << fautes.join(u'\n').toStdString();
+        const auto* rangee = boite.findChild<QDialogButtonBox*>();
+        ASSERT_NE(rangee, nullptr);
+        EXPECT_EQ(rangee->orientation() == Qt::Horizontal, c.rangee);
+        for (const QAbstractButton* bouton : rangee->buttons()) {
+            EXPECT_GE(bouton->width(), bouton->minimumSizeHint().width()) << bouton->text().toStdString();
+        }
+    }
 }
 
 // A line break written inside a sentence is seen where the line before it

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
@@ -178,8 +179,23 @@ void donner_ses_lignes(QMessageBox& boite) {
     }
 }
 
+// A row of buttons wider than the box may be (many of them, large text, a
+// small screen) would be squeezed past their size, each over the next: the
+// buttons then stand one above the other, whole.
+void ranger_les_boutons(QMessageBox& boite) {
+    auto* rangee = boite.findChild<QDialogButtonBox*>();
+    if (rangee == nullptr || rangee->orientation() == Qt::Vertical || boite.layout() == nullptr) return;
+    const QMargins marges = boite.layout()->contentsMargins();
+    const int permise = std::min(place(boite).width(), largeur_permise(boite));
+    if (permise <= 0 || rangee->sizeHint().width() + marges.left() + marges.right() <= permise) return;
+    rangee->setOrientation(Qt::Vertical);
+    QEvent demande(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&boite, &demande);
+}
+
 // What the box must hold once it has sized itself.
 void tenir(QMessageBox& boite) {
+    ranger_les_boutons(boite);
     tenir_la_boite(boite);
     donner_ses_lignes(boite);
 }

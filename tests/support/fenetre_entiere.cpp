@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace test::entiere {
 
@@ -105,6 +108,26 @@ int lignes_a(const QLabel& l, const QString& texte, int largeur) {
     return std::max(1, (r.height() + mesure.leading()) / mesure.lineSpacing());
 }
 
+// The push buttons of one window that stand on one another: a row of
+// buttons wider than its window lets it be, squeezed past what its buttons
+// allow, lays each over the next one.
+QStringList chevauchements(const QWidget& fenetre, const QString& ou) {
+    std::vector<std::pair<const QPushButton*, QRect>> boutons;
+    for (const QPushButton* b : fenetre.findChildren<QPushButton*>()) {
+        if (!b->isVisible() || b->window() != &fenetre || partie_d_un_autre(*b)) continue;
+        boutons.emplace_back(b, QRect(b->mapTo(&fenetre, QPoint(0, 0)), b->size()));
+    }
+    QStringList f;
+    for (std::size_t i = 0; i < boutons.size(); ++i) {
+        for (std::size_t j = i + 1; j < boutons.size(); ++j) {
+            if (!boutons[i].second.intersects(boutons[j].second)) continue;
+            f << ou + QStringLiteral(" · ") + nom(*boutons[i].first) + QStringLiteral(" chevauche ") +
+                     nom(*boutons[j].first);
+        }
+    }
+    return f;
+}
+
 }  // namespace
 
 QStringList lignes_hachees(const QWidget& fenetre, const QString& ou) {
@@ -142,6 +165,7 @@ QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
 
 QStringList fautes(const QWidget& fenetre, const QString& ou) {
     QStringList f = defilent_de_cote(fenetre, ou);
+    f << chevauchements(fenetre, ou);
     if (const QScreen* s = fenetre.screen(); s != nullptr && !s->availableGeometry().contains(fenetre.frameGeometry())) {
         f << ou + QStringLiteral(" · la fenêtre (") + rectangle(fenetre.frameGeometry()) +
                  QStringLiteral(") sort de l'écran (") + rectangle(s->availableGeometry()) + QLatin1Char(')');

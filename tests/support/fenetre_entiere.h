@@ -28,7 +28,8 @@ QString ecran(const QWidget& fenetre);
 //   where it stands in a column (a form's row): a gap that parts it from
 //   what it speaks of;
 // - a page of fields in a scrolling area wider than its view (see
-//   defilent_de_cote).
+//   defilent_de_cote);
+// - two push buttons that stand on one another.
 // Controls inside a list's cells are the list's business and left out.
 QStringList fautes(const QWidget& fenetre, const QString& ou);
 
