@@ -128,6 +128,16 @@ void suivre(QWidget& fenetre) {
     fenetre.setGeometry(g);
 }
 
+// A box whose content changed sizes itself again at once, and is placed
+// again once the desktop has its new size.
+void mesurer_de_nouveau(QMessageBox& boite) {
+    QEvent demande(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&boite, &demande);
+    QTimer::singleShot(0, &boite, [b = QPointer<QMessageBox>(&boite)] {
+        if (b) garder_dedans(*b);
+    });
+}
+
 // The widest the toolkit lets a message box be, whatever its text asks: the
 // screen's width on a small screen, else that width less 480 pixels, at most
 // 1000. A text wider than that is cut at the box's edge.
@@ -152,12 +162,7 @@ void tenir_la_boite(QMessageBox& boite) {
     const int largeur = std::min(ici.width(), largeur_permise(boite)) - autour;
     if (texte->minimumWidth() >= largeur) return;
     texte->setMinimumWidth(largeur);
-    QEvent demande(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(&boite, &demande);
-    // Wider, it is placed again once the desktop has its new size.
-    QTimer::singleShot(0, &boite, [b = QPointer<QMessageBox>(&boite)] {
-        if (b) garder_dedans(*b);
-    });
+    mesurer_de_nouveau(boite);
 }
 
 // The toolkit reckons a box's height on the width its text would have, then
@@ -189,8 +194,7 @@ void ranger_les_boutons(QMessageBox& boite) {
     const int permise = std::min(place(boite).width(), largeur_permise(boite));
     if (permise <= 0 || rangee->sizeHint().width() + marges.left() + marges.right() <= permise) return;
     rangee->setOrientation(Qt::Vertical);
-    QEvent demande(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(&boite, &demande);
+    mesurer_de_nouveau(boite);
 }
 
 // What the box must hold once it has sized itself.
@@ -231,6 +235,10 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* objet, QEvent* ev) override {
         const QEvent::Type sorte = ev->type();
+        if (sorte == QEvent::Show) {
+            // Before the box sizes itself and the toolkit centres it on that size.
+            if (auto* boite = qobject_cast<QMessageBox*>(objet)) ranger_les_boutons(*boite);
+        }
         if (sorte == QEvent::Show && objet->isWidgetType()) {
             // As each part of a window shows, however late it is built (a
             // page made on demand): its own layout and those inside it.

@@ -115,7 +115,9 @@ QStringList chevauchements(const QWidget& fenetre, const QString& ou) {
     std::vector<std::pair<const QPushButton*, QRect>> boutons;
     for (const QPushButton* b : fenetre.findChildren<QPushButton*>()) {
         if (!b->isVisible() || b->window() != &fenetre || partie_d_un_autre(*b)) continue;
-        boutons.emplace_back(b, QRect(b->mapTo(&fenetre, QPoint(0, 0)), b->size()));
+        // What of it shows: a page that scrolls hides the rest.
+        const QRect vue = b->visibleRegion().boundingRect();
+        if (!vue.isEmpty()) boutons.emplace_back(b, vue.translated(b->mapTo(&fenetre, QPoint(0, 0))));
     }
     QStringList f;
     for (std::size_t i = 0; i < boutons.size(); ++i) {
