@@ -94,6 +94,24 @@ TEST_F(Parametres, PageTaxesSelonLeRegime) {
     EXPECT_EQ(t->item(2, 3)->foreground().color(), QColor("#B45309"));
 }
 
+// The harmonised tax is one tax: each of its rates reads under its own
+// name, then where that rate holds, never as a tax named after a province.
+TEST_F(Parametres, ChaqueTauxDeLaTvhDitSaTaxeEtSaProvince) {
+    emetteur();
+    taxes::creer_taxe(conn(), "TVH", "Taxe de vente harmonisée", 3);
+    for (const auto& [province, taux] : {std::pair{"ON", 13}, std::pair{"NS", 14}}) {
+        taxes::SaisieTaux s{"TVH", Decimal(taux), taxes::BASE_SOUS_TOTAL, "2020-01-01"};
+        s.province = province;
+        taxes::saisir_taux(conn(), s);
+    }
+    ouvrir();
+    QStringList lignes;
+    for (int r = 0; r < d()._tbl_taxes->rowCount(); ++r) lignes << d()._tbl_taxes->item(r, 0)->text();
+    lignes.sort();
+    EXPECT_EQ(lignes, (QStringList{"TVH — Taxe de vente harmonisée, en Nouvelle-Écosse",
+                                   "TVH — Taxe de vente harmonisée, en Ontario"}));
+}
+
 TEST_F(Parametres, UnSeulEnregistrerPourLeSeuilEtLAlarme) {
     // A small supplier: the page's one "Enregistrer" stores both amounts, or
     // neither when one of them does not read as a number.

@@ -299,12 +299,12 @@ void DialogueParametres::remplir_taxes() {
         const bool sans_taux = !r.taux;
         const bool actif = !sans_taux && r.date_fin.empty();
         const QString base = QString::fromStdString(r.base);
-        // A harmonised rate is its province's: the tax's name may name another.
+        // A harmonised rate is its province's: one tax, its name, then where the rate holds.
         const moteur::provinces::Province* province =
             r.province.empty() ? nullptr : moteur::provinces::trouver(r.province);
         const QStringList cellules{
-            QString::fromStdString(r.code) + QStringLiteral(" — ") +
-                QString::fromStdString(province ? province->nom : r.nom),
+            QString::fromStdString(r.code) + QStringLiteral(" — ") + QString::fromStdString(r.nom) +
+                (province ? QStringLiteral(", ") + QString::fromStdString(province->dans) : QString()),
             sans_taux ? tr("aucun taux") : texte_taux(*r.taux),
             sans_taux ? QString() : (base.contains(QLatin1String("avant")) ? tr("cascade") : tr("sous-total")),
             QString::fromStdString(r.date_debut),
