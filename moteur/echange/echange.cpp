@@ -560,8 +560,8 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         avancer(suivi, i, lignes.size());
         ValeursLigne v(lignes[i], carte);
-        const std::string nom = v["nom_famille"], compagnie = v["compagnie"];
-        if (nom.empty() && compagnie.empty()) {
+        const std::string nom = nom_de_ligne(v);
+        if (nom.empty()) {
             ++rapport.lignes_vides;
             continue;
         }
@@ -570,18 +570,18 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
             const std::string adresse = adresse_de_ligne(v);
             if (!adresse.empty()) v.mettre("adresse", saisies::texte(adresse, "Adresse", saisies::LONGUEUR_TEXTE));
         } catch (const ErreurValidation& e) {
-            rapport.refusees.push_back("Client « " + nom_montre(nom.empty() ? compagnie : nom) + " » non importé — " +
+            rapport.refusees.push_back("Client « " + nom_montre(nom) + " » non importé — " +
                                        e.what());
             continue;
         }
         std::optional<IndexSemblables::Cles> cles;
         if (semblables) cles = IndexSemblables::cles_de(v);
         if (cles && semblables->semblable(*cles)) {
-            rapport.doublons.push_back(nom.empty() ? compagnie : nom);
+            rapport.doublons.push_back(nom);
             continue;
         }
         v.mettre("langue", langue(v["langue"]));
-        v.mettre("nom", nom.empty() ? compagnie : nom);
+        v.mettre("nom", nom);
         const std::optional<std::string> lue = province_de_ligne(v, v["adresse"]);
         v.mettre("province", lue.value_or(province_defaut));
         if (v["province"].empty()) rapport.sans_province.push_back(v["nom"]);
