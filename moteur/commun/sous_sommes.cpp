@@ -161,22 +161,14 @@ I128 division_basse(I128 a, I128 b) { return a >= 0 ? a / b : -((-a + b - 1) / b
 // A question as asked, to the digit: amounts of another scale are another
 // question, for the search reads their finest decimal.
 struct Question {
+    // What tells two questions apart at a glance, compared first: the rest
+    // only where it agrees.
+    std::size_t empreinte = 0;
     std::vector<Decimal::Forme> montants;
     std::optional<Decimal::Forme> minimum, maximum;
     auto operator<=>(const Question&) const = default;
 };
 
-Question question(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
-                  const std::optional<Decimal>& maximum) {
-    const auto forme = [](const std::optional<Decimal>& d) { return d ? std::optional(d->forme()) : std::nullopt; };
-    Question q{{}, forme(minimum), forme(maximum)};
-    q.montants.reserve(montants.size());
-    for (const Decimal& m : montants) q.montants.push_back(m.forme());
-    return q;
-}
-
-// What tells two questions apart at a glance: the memory compares the
-// questions themselves only where these agree.
 std::size_t empreinte(const Question& q) {
     std::uint64_t h = 14695981039346656037ull;
     const auto melanger = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -193,22 +185,32 @@ std::size_t empreinte(const Question& q) {
     return static_cast<std::size_t>(h);
 }
 
+Question question(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
+                  const std::optional<Decimal>& maximum) {
+    const auto forme = [](const std::optional<Decimal>& d) { return d ? std::optional(d->forme()) : std::nullopt; };
+    Question q{0, {}, forme(minimum), forme(maximum)};
+    q.montants.reserve(montants.size());
+    for (const Decimal& m : montants) q.montants.push_back(m.forme());
+    q.empreinte = empreinte(q);
+    return q;
+}
+
 // The last answers, the oldest forgotten first: enough for the documents
 // open at once, bounded whatever an upgrade asks. A few dozen, looked
 // through in turn: an upgrade asks each of its questions once, so keeping
 // one must cost little next to the search.
 class Memoire {
 public:
-    std::optional<Decomposition> lire(const Question& q, std::size_t e) {
+    std::optional<Decomposition> lire(const Question& q) {
         const std::lock_guard verrou(mutex_);
-        const Gardee* g = trouver(q, e);
+        const Gardee* g = trouver(q);
         if (g == nullptr) return std::nullopt;
         return g->reponse;
     }
-    void garder(Question q, std::size_t e, const Decomposition& d) {
+    void garder(Question q, const Decomposition& d) {
         const std::lock_guard verrou(mutex_);
-        if (trouver(q, e) != nullptr) return;
-        Gardee nouvelle{e, std::move(q), d};
+        if (trouver(q) != nullptr) return;
+        Gardee nouvelle{std::move(q), d};
         if (gardees_.size() < GARDEES) {
             gardees_.push_back(std::move(nouvelle));
         } else {
@@ -219,13 +221,12 @@ public:
 
 private:
     struct Gardee {
-        std::size_t empreinte;
         Question question;
         Decomposition reponse;
     };
-    const Gardee* trouver(const Question& q, std::size_t e) const {
+    const Gardee* trouver(const Question& q) const {
         for (const Gardee& g : gardees_) {
-            if (g.empreinte == e && g.question == q) return &g;
+            if (g.question == q) return &g;
         }
         return nullptr;
     }
@@ -333,10 +334,9 @@ Decomposition chercher(const std::vector<Decimal>& montants, const std::optional
 Decomposition decomposer(const std::vector<Decimal>& montants, const std::optional<Decimal>& minimum,
                          const std::optional<Decimal>& maximum) {
     Question q = question(montants, minimum, maximum);
-    const std::size_t e = empreinte(q);
-    if (std::optional<Decomposition> gardee = memoire().lire(q, e)) return std::move(*gardee);
+    if (std::optional<Decomposition> gardee = memoire().lire(q)) return std::move(*gardee);
     Decomposition r = chercher(montants, minimum, maximum);
-    memoire().garder(std::move(q), e, r);
+    memoire().garder(std::move(q), r);
     return r;
 }
 
