@@ -158,15 +158,16 @@ TEST_F(AjoutTaxe, ContinuerFacturelaTaxeEnConnaissanceDeCause) {
     cliquer_ajouter();
     EXPECT_EQ(q.boite_no(0).texte, QUESTION_TVH);
     EXPECT_EQ(exemptions("TVH"), 0);
-    // Charged on top of the TPS and the TVQ, to a client whose card does not
-    // say where it is: its draft shows it, its issue asks for its province.
+    // It would come on top of the TPS and the TVQ, to a client whose card
+    // does not say where it is: its draft shows no such total, and its issue
+    // asks for its province in the same words.
     const std::int64_t id = factures::creer_brouillon(conn(), roy_);
     factures::ajouter_ligne(conn(), id, "Travaux", D("1"), D("100"));
-    EXPECT_EQ(factures::recalculer_totaux(conn(), id).total, D("127.98"));
     conn().commit();
-    EXPECT_EQ(test::refus([&] { factures::finaliser(conn(), id); })
-                  .rfind("La fiche du client « Roy » ne dit pas sa province : ce document lui facturerait la TVH", 0),
+    const std::string refus = test::refus([&] { factures::recalculer_totaux(conn(), id); });
+    EXPECT_EQ(refus.rfind("La fiche du client « Roy » ne dit pas sa province : ce document lui facturerait la TVH", 0),
               0u);
+    EXPECT_EQ(test::refus([&] { factures::finaliser(conn(), id); }), refus);
     EXPECT_EQ(facture(bande_), D("100.00"));
 }
 

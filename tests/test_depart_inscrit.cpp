@@ -77,13 +77,15 @@ protected:
 
     // Issues the editor's document as the user does: "Finaliser" clicked in the
     // question, the preview closed; a refusal answered with OK.
+    // A refusal comes before the confirmation, which is never asked then.
     void emettre(EditeurFacture& e, bool refusee) {
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         if (refusee) {
             q.cliquer(QMessageBox::Ok);
         } else {
-            q.executer_avec([](QDialog&) { return int(QDialog::Rejected); });
+            q.executer_avec([](QDialog& d) {
+                 return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser"));
+             }).executer_avec([](QDialog&) { return int(QDialog::Rejected); });
         }
         e._finaliser();
         if (refusee) derniere_boite_ = q.boite_no(0);

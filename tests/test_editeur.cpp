@@ -608,15 +608,13 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
     EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase).toHtmlEscaped()));
     EXPECT_TRUE(e.lbl_note->text().isEmpty());
 
-    // The issue says the same and writes nothing: the draft keeps no number.
+    // The issue says the same, before it asks anything, and writes nothing:
+    // the draft keeps no number.
     test::DemandesScriptees q;
-    q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
-    // Six years before today: the date is asked again first.
-    q.cliquer(QStringLiteral("Finaliser à cette date")).cliquer(QMessageBox::Ok);
+    q.cliquer(QMessageBox::Ok);
     e._finaliser();
-    EXPECT_EQ(q.boite_no(0).titre, "Date d'émission");
-    EXPECT_EQ(q.boite_no(1).titre, "Finaliser");
-    EXPECT_EQ(q.boite_no(1).texte.toStdString(), phrase);
+    EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
+    EXPECT_EQ(q.boite_no(0).texte.toStdString(), phrase);
     ASSERT_TRUE(e.facture_id);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE statut='brouillon' AND numero IS NULL AND id=?",
                       {*e.facture_id}),

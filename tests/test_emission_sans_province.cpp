@@ -10,6 +10,7 @@
 #include "app/parametres/execution_recurrente.h"
 #include "app/rapports/import_export.h"
 
+#include "moteur/commun/horloge.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
@@ -81,10 +82,9 @@ protected:
         if (refus.empty()) {
             test::finaliser_dans_l_editeur(e);
         } else {
+            // Refused before the confirmation is asked.
             test::DemandesScriptees q;
-            q.executer_avec([](QDialog& d) {
-                 return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser"));
-             }).cliquer(QMessageBox::Ok);
+            q.cliquer(QMessageBox::Ok);
             e._finaliser();
             refus = q.boites().empty() ? std::string() : q.boites().back().texte.toStdString();
             EXPECT_NE(e.result(), int(QDialog::Accepted));
@@ -202,16 +202,26 @@ TEST_F(EmissionSansProvince, ChaqueSorteDeDocumentEstRefuseeSaufLaNoteDUneFactur
     }
     EXPECT_EQ(emises(), 0);
 
-    // Boucher's card charged the TVH too (its box unticked), then its
-    // province emptied: the invoice it was issued is credited as it stands.
+    // An earlier version issued Boucher the TVH too (its card's box
+    // unticked), then its province was emptied: the invoice it was issued is
+    // credited as it stands.
     const std::int64_t boucher = client("Boucher");
-    conn().executer("DELETE FROM exemption_taxe WHERE cible_id=? AND code_taxe='TVH'", {boucher});
-    conn().commit();
     enr::Document d;
     d.client_id = boucher;
     d.lignes = {{"Travaux", Decimal(1), Decimal(100), std::nullopt, "service", "taxable"}};
     const std::int64_t facture = enr::enregistrer_brouillon(conn(), d).facture_id;
-    factures::finaliser(conn(), facture);
+    conn().executer("INSERT INTO facture_taxe (facture_id, code_fige, taux_fige, base_figee, montant_base, montant, "
+                    "taxes_avant) VALUES (?1, 'TPS', '5', 'sous_total', '100', '5.00', '0'), "
+                    "(?1, 'TVQ', '9.975', 'sous_total', '100', '9.98', '0'), "
+                    "(?1, 'TVH', '13', 'sous_total', '100', '13.00', '0')",
+                    {facture});
+    conn().executer("UPDATE ligne_facture SET exemptions_figees='' WHERE facture_id=?", {facture});
+    conn().executer("UPDATE facture SET statut='emise', numero='2026-900', sequence=900, serie='2026', "
+                    "date_emission=?1, emis_le=?1 || ' 10:00:00', regime_fige='inscrit', "
+                    "no_tps_fige=(SELECT no_tps FROM emetteur), no_tvq_fige=(SELECT no_tvq FROM emetteur), "
+                    "exoneration_figee='', province_figee='QC', non_applicables_figees='', sous_total='100', "
+                    "total_taxes='27.98', total='127.98' WHERE id=?2",
+                    {moteur::horloge::aujourdhui_iso(), facture});
     conn().executer("UPDATE client SET province=NULL WHERE id=?", {boucher});
     const std::int64_t note = moteur::notes_credit::creer(conn(), facture);
     conn().commit();

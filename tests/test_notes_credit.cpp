@@ -485,7 +485,7 @@ TEST_P(ResteACrediter, RienAuDelaDeLaFacture) {
             const std::string statut_avant = champ(facture, "statut");
             const Decimal solde_avant = factures::solde(c(), facture);
             test::DemandesScriptees q;
-            q.executer_avec(confirmer_note_credit()).cliquer(QMessageBox::Ok);
+            q.cliquer(QMessageBox::Ok);
             e._finaliser();
             EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
             EXPECT_EQ(q.boite_no(0).texte.toStdString(), k.refus);
@@ -650,7 +650,7 @@ TEST_F(CompagnieAvecClient, UneNoteAuNomDUnAutreClientEstRefusee) {
     app::editeur::EditeurFacture e(c(), note);
     e.combo_client->setCurrentIndex(e.combo_client->findData(QVariant::fromValue<qlonglong>(tremblay_)));
     test::DemandesScriptees q;
-    q.executer_avec(confirmer_note_credit()).cliquer(QMessageBox::Ok);
+    q.cliquer(QMessageBox::Ok);
     e._finaliser();
     EXPECT_EQ(q.boite_no(0).titre, "Finaliser");
     EXPECT_EQ(q.boite_no(0).texte.toStdString(),

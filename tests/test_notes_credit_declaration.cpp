@@ -529,9 +529,6 @@ TEST_F(NotesCreditDeclaration, UneNoteDeCreditNePrecedeJamaisSaFacture) {
     EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase))) << e.lbl_totaux->text().toStdString();
     {
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) {
-            return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser"));
-        });
         q.cliquer(QMessageBox::Ok);
         e._finaliser();
         ASSERT_EQ(q.boites().size(), 1u);

@@ -143,8 +143,8 @@ protected:
         EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(refus).toHtmlEscaped()))
             << e.lbl_totaux->text().toStdString();
         EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TOTAL")));
+        // Said before the confirmation, which is never asked then.
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         q.cliquer(QMessageBox::Ok);
         e._finaliser();
         EXPECT_EQ(q.boite_no(0).titre, "Finaliser");

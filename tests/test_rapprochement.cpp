@@ -16,6 +16,7 @@
 #include "app/onglets/onglet_factures.h"
 #include "app/principale/fenetre_principale.h"
 #include "app/rapports/document_pdf.h"
+#include "moteur/documents/decision.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/connexion_active.h"
 #include "moteur/demarrage/premier_demarrage.h"
@@ -609,7 +610,7 @@ TEST_F(Rapprochement, UneNoteDeCreditRendLesTaxesDeSaFacture) {
     conn().commit();
     // What the preview of the draft announces is what the issue freezes.
     const taxes::TaxesDocument annonce =
-        document_lu::taxes_estimees(conn(), document_lu::lire(conn(), note), std::string("2026-12-01"));
+        moteur::decision::decider(conn(), moteur::decision::du_document(conn(), note, std::string("2026-12-01")));
     EXPECT_TRUE(annonce.taxes.empty());
     {
         // And the editor's live totals (negative, as it shows a credit

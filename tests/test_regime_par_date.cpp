@@ -13,6 +13,7 @@
 
 #include "app/editeur/editeur_facture.h"
 
+#include "moteur/documents/decision.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/document_lu.h"
@@ -165,7 +166,7 @@ TEST_F(RegimeParDate, LeRegimeDuJourDuDocumentDecideDeSesTaxes) {
             c.executer("UPDATE facture SET date_emission=? WHERE id=?", {a.date, id});
             c.commit();
             // What the editor and the draft's preview show before the issue.
-            const taxes::TaxesDocument avant = document_lu::taxes_estimees(c, document_lu::lire(c, id), a.date);
+            const taxes::TaxesDocument avant = moteur::decision::decider(c, moteur::decision::du_document(c, id, a.date));
             {
                 const app::editeur::EditeurFacture editeur(c, id);
                 EXPECT_EQ(editeur.lbl_note->text().toStdString(), a.note);

@@ -13,6 +13,7 @@
 
 #include "app/editeur/editeur_facture.h"
 
+#include "moteur/documents/decision.h"
 #include "moteur/documents/document_lu.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
@@ -258,8 +259,8 @@ TEST_F(Cascade, LEmissionFigeCeQueToutMontre) {
         EXPECT_EQ(t.taxes[1], (std::pair<std::string, Decimal>{"TVQ", D("21.42")}));
         EXPECT_EQ(t.total, D("267.67"));
     }
-    const moteur::document_lu::Document lu = moteur::document_lu::lire(conn(), facture);
-    EXPECT_EQ(decrire(moteur::document_lu::taxes_estimees(conn(), lu, "2026-06-15").taxes), attendu);
+    EXPECT_EQ(decrire(moteur::decision::decider(conn(), moteur::decision::du_document(conn(), facture, "2026-06-15")).taxes),
+              attendu);
     const factures::Emission e = factures::finaliser(conn(), facture, std::string("2026-06-15"));
     EXPECT_EQ(figees(facture), attendu);
     EXPECT_EQ(e.total_taxes, D("30.77"));

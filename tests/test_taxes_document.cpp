@@ -7,6 +7,7 @@
 
 #include "support/base_societe.h"
 
+#include "moteur/documents/decision.h"
 #include "moteur/demarrage/premier_demarrage.h"
 #include "moteur/documents/document_lu.h"
 #include "moteur/documents/factures.h"
@@ -124,8 +125,7 @@ TEST_F(TaxesAvantEmission, LesTaxesMontreesAvantLEmissionSontCellesQuiSontFigees
                              ", " + date);
                 ++cas;
                 const std::int64_t id = brouillon(cli, lignes, date);
-                const document_lu::Document doc = document_lu::lire(c(), id);
-                const taxes::TaxesDocument avant = document_lu::taxes_estimees(c(), doc, date);
+                const taxes::TaxesDocument avant = moteur::decision::decider(c(), moteur::decision::du_document(c(), id, date));
                 ASSERT_TRUE(avant.sans_taux.empty());
                 factures::Emission e;
                 const std::string refus = test::refus([&] { e = factures::finaliser(c(), id, std::string(date)); });
@@ -204,9 +204,9 @@ TEST_F(TaxesAvantEmission, UneTaxeSansTauxALaDateRefuseLEmissionSansRienEcrire) 
                           {id}),
                   1);
         EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe WHERE facture_id=?", {id}), 0);
-        const document_lu::Document doc = document_lu::lire(c(), id);
-        EXPECT_EQ(taxes::phrase_sans_taux(document_lu::taxes_estimees(c(), doc, "2019-06-01").sans_taux,
-                                          "2019-06-01"),
+        EXPECT_EQ(taxes::phrase_sans_taux(
+                      moteur::decision::decider(c(), moteur::decision::du_document(c(), id, "2019-06-01")).sans_taux,
+                      "2019-06-01"),
                   k.message);
     }
     // The two invoices issued took 2019-001 and 2019-002: the refusals left no gap.

@@ -205,18 +205,34 @@ TEST_F(TaxesProvince, LaFicheDitQuellesTaxesEtLUtilisateurLesChange) {
     EXPECT_EQ(province(f), "ON");
     EXPECT_EQ(ligne(f), ONTARIO);
 
-    // Back in Quebec, then the TVH charged after all, by the user's own box.
+    // Back in Quebec, then the TVH unticked by the user's own box: no supply
+    // bears it with the TPS and the TVQ, the card says so and which box.
     QTest::keyClick(f.province, Qt::Key_Up);
     EXPECT_EQ(hors(f), "TVH");
     case_taxe(f.taxes_hors, "TVH")->setChecked(false);
-    EXPECT_EQ(ligne(f), "Client au Québec — taxes facturées : TPS, TVQ et TVH (sur 100.00 $ : TPS 5.00 + TVQ "
-                        "9.98 + TVH 13.00 = 127.98 $).");
+    const std::string melange =
+        "Ainsi coché, ce client paierait la TVH en plus de la TPS et de la TVQ : une vente porte la TPS et la TVQ, la "
+        "TVH ou la TPS seule, jamais la TVH avec l'une d'elles. Cochez « Ne s'applique pas à ce client » pour la TVH.";
+    EXPECT_EQ(ligne(f), "Client au Québec. " + melange);
     // An exemption is said too.
     f.exonere->setChecked(true);
     f.motif_exo->setText(QStringLiteral("Certificat 12"));
     EXPECT_EQ(ligne(f), "Client au Québec — aucune taxe facturée.");
     f.exonere->setChecked(false);
-    EXPECT_EQ(figees(conn(), facturer(conn(), sauver(f))), "TPS 5.00, TVQ 9.98, TVH 13.00 = 127.98");
+    // Saved so, it is refused in the same words, the focus on that box,
+    // everything as typed.
+    {
+        test::DemandesScriptees d;
+        d.cliquer(QMessageBox::Ok);
+        EXPECT_FALSE(f._sauver());
+        ASSERT_EQ(d.boites().size(), 1u);
+        EXPECT_EQ(d.boites().front().texte.toStdString(), "Client au Québec. " + melange);
+    }
+    EXPECT_EQ(f.focusWidget(), case_taxe(f.taxes_hors, "TVH"));
+    EXPECT_FALSE(case_taxe(f.taxes_hors, "TVH")->isChecked());
+    EXPECT_EQ(lu("SELECT COUNT(*) FROM client WHERE nom_famille='Ouellet'").entier(), 0);
+    case_taxe(f.taxes_hors, "TVH")->setChecked(true);
+    EXPECT_EQ(figees(conn(), facturer(conn(), sauver(f))), "TPS 5.00, TVQ 9.98 = 114.98");
 }
 
 // Clients made with their province before the TVH exists: adding it marks

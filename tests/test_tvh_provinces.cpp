@@ -160,7 +160,6 @@ TEST_F(TvhProvinces, SansLeTauxDeSaProvinceRienNEstFacture) {
         EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(refus("2025-06-10")).toHtmlEscaped()));
         EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TVH :")));
         test::DemandesScriptees q;
-        q.executer_avec([](QDialog& d) { return test::cliquer_bouton(dynamic_cast<QMessageBox&>(d), QStringLiteral("Finaliser")); });
         q.cliquer(QMessageBox::Ok);
         e._finaliser();
         ASSERT_FALSE(q.boites().empty());
@@ -234,19 +233,29 @@ TEST_F(TvhProvinces, ChaqueClientPaieLeTauxDeSaProvince) {
     EXPECT_DOUBLE_EQ(t.nombre("C" + std::to_string(ligne_105)), 870);
 }
 
-// A client of a province without the harmonised tax, charged it all the
-// same by its card's own choice, pays the one rate entered; with several
-// provinces' rates, its card must say which.
+// A client of a province without the harmonised tax, its TVH box unticked,
+// would pay it on top of the TPS and the TVQ: the card says so and which box
+// to tick. Charged the harmonised tax alone by its card's own choice, it pays
+// the one rate entered; with several provinces' rates, its card must say
+// which.
 TEST_F(TvhProvinces, AilleursLaCarteDitLaquelle) {
     DialogueClient fiche(conn());
     taper(fiche.nom_famille, QStringLiteral("Bégin"));
     taper(fiche.adresse, QStringLiteral("Lévis, QC G6V 4Z3"));
-    for (const auto& [code, boite] : fiche.taxes_hors) {
-        if (code == "TVH") boite->setChecked(false);
-    }
+    const auto cocher = [&](const std::string& taxe, bool cochee) {
+        for (const auto& [code, boite] : fiche.taxes_hors) {
+            if (code == taxe) boite->setChecked(cochee);
+        }
+    };
+    cocher("TVH", false);
     EXPECT_EQ(fiche.lbl_taxes->text().toStdString(),
-              "Client au Québec — taxes facturées : TPS, TVQ et TVH (sur 100.00 $ : TPS 5.00 + TVQ 9.98 + TVH 13.00 "
-              "= 127.98 $).");
+              "Client au Québec. Ainsi coché, ce client paierait la TVH en plus de la TPS et de la TVQ : une vente "
+              "porte la TPS et la TVQ, la TVH ou la TPS seule, jamais la TVH avec l'une d'elles. Cochez « Ne "
+              "s'applique pas à ce client » pour la TVH.");
+    cocher("TPS", true);
+    cocher("TVQ", true);
+    EXPECT_EQ(fiche.lbl_taxes->text().toStdString(),
+              "Client au Québec — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).");
     taxes::saisir_taux(conn(), {"TVH", Decimal(15), "sous_total", "2016-07-01", std::nullopt, std::nullopt, "NB"});
     conn().commit();
     fiche._actualiser_taxes();

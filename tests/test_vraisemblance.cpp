@@ -313,9 +313,9 @@ TEST_F(Vraisemblance, UneFactureNegativeEstRefuseeVersLaNoteDeCredit) {
     EXPECT_EQ(e.totaux().refus, refus);
     EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(refus).toHtmlEscaped()));
     EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("Total :"))) << e.lbl_totaux->text().toStdString();
+    // Said before the confirmation, which is never asked then.
     test::DemandesScriptees q;
-    QString confirmation;
-    q.executer_avec(emettre_en_lisant(confirmation)).cliquer(QMessageBox::Ok);
+    q.cliquer(QMessageBox::Ok);
     e._finaliser();
     ASSERT_EQ(q.boites().size(), 1u);
     EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Finaliser"));

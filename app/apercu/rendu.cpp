@@ -3,9 +3,9 @@
 #include "app/commun/logo_outils.h"
 
 #include "moteur/commun/erreurs.h"
-#include "moteur/commun/horloge.h"
 #include "moteur/commun/json.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/decision.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
@@ -123,12 +123,9 @@ std::string motif_exoneration(moteur::bd::Connexion& conn, std::int64_t client_i
 }
 
 // A draft's taxes as its issue would freeze them on its date (today when it
-// has none): the client's exemptions, each line's nature and article; or why
-// its issue would be refused.
+// has none), or why its issue would be refused: the one decision.
 moteur::taxes::TaxesDocument estimation(moteur::bd::Connexion& conn, const dl::Document& doc) {
-    const std::string date =
-        rempli(doc.entete.date_emission) ? *doc.entete.date_emission : moteur::horloge::aujourdhui_iso();
-    return dl::taxes_estimees(conn, doc, date);
+    return moteur::decision::decider(conn, moteur::decision::du_document(conn, doc.entete.id));
 }
 
 // What the page says of the client's exemption: a draft, what its issue
@@ -160,9 +157,9 @@ void remplir_lignes_et_totaux(moteur::bd::Connexion& conn, const dl::Document& d
     for (const dl::Taxe& t : doc.taxes) p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, false});
     std::optional<moteur::taxes::TaxesDocument> estimee;
     if (f.est_brouillon()) estimee = estimation(conn, doc);
-    // A draft without stored taxes (a quote re-totalled has some) shows the
-    // taxes its issue would charge, and no line for a tax it would not.
-    if (estimee && doc.taxes.empty()) {
+    // A draft shows the taxes its issue would charge, whatever a re-total
+    // left stored, and no line for a tax it would not.
+    if (estimee) {
         p.taxes.clear();
         for (const moteur::taxes::TaxeCalculee& t : estimee->taxes)
             p.taxes.push_back({t.code, t.taux.texte_fixe(), t.montant, true});

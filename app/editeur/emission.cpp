@@ -14,6 +14,7 @@
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/documents/decision.h"
 #include "moteur/documents/document_lu.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/factures.h"
@@ -186,6 +187,13 @@ void finaliser_suite(const HoteEmission& h) {
         return;
     }
     if (h.type_doc == "note_credit" && !dire_taxes_creditees(h.fenetre, *h.conn, fid)) return;
+    // What the issue would refuse is said before anything is asked.
+    const moteur::taxes::TaxesDocument decision =
+        moteur::decision::decider(*h.conn, moteur::decision::du_document(*h.conn, fid, h.date_emission().toStdString()));
+    if (decision.refus) {
+        avertissement(h.fenetre, tr("Finaliser"), QString::fromStdString(*decision.refus));
+        return;
+    }
     const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
     if (!accepter_zeros(h, nuls)) return;
     const QDate date = QDate::fromString(h.date_emission(), QStringLiteral("yyyy-MM-dd"));

@@ -11,8 +11,8 @@
 #include "app/commun/widgets_dates.h"
 
 #include "moteur/commun/nombres_qc.h"
+#include "moteur/documents/decision.h"
 #include "moteur/documents/notes_credit.h"
-#include "moteur/documents/vraisemblance.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,13 +110,11 @@ void EditeurFacture::_recalculer() {
         const std::optional<moteur::Decimal>& m = calcul.montants[static_cast<std::size_t>(r)];
         if (montant) montant->setText(!m ? QStringLiteral("—") : rangee_vide(r) ? QString() : deux_decimales(montre(*m)));
     }
-    // The taxes the issue would freeze, by the engine's one computation: this
-    // client's exemptions, each line's nature and article, the rates in force
-    // on the document's date; a credit note's, what its invoice charged.
+    // What the issue would freeze, or why it would refuse, by the engine's one
+    // decision on the document as typed.
     const std::string date = date_em->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    moteur::taxes::TaxesDocument taxes =
-        moteur::notes_credit::taxes_du_document(conn, type_doc, facture_id, calcul.lignes, date, _client_id());
-    moteur::vraisemblance::controler_total(type_doc, calcul.sous_total, taxes);
+    const moteur::taxes::TaxesDocument taxes =
+        moteur::decision::decider(conn, {type_doc, facture_id, calcul.lignes, date, _client_id()});
     totaux_ = {montre(calcul.sous_total), {}, montre(calcul.sous_total + taxes.total), taxes.refus};
     for (const moteur::taxes::TaxeCalculee& t : taxes.taxes) totaux_.taxes.emplace_back(t.code, montre(t.montant));
     lbl_totaux->setText(texte_totaux(totaux_));

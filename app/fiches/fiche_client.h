@@ -130,6 +130,9 @@ public:
     bool _sauver();
     // True: go on with the save; false: stop it.
     bool _verifier_doublons();
+    // The first « Ne s'applique pas à ce client » box that `code_province` asks
+    // for and that is left unticked, else the province.
+    void _viser_case_a_cocher(const std::string& code_province);
 
     void _recharger_journal();
     void _ajouter_note();

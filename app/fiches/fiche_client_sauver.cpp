@@ -8,6 +8,7 @@
 #include "app/commun/gestion.h"
 
 #include "moteur/commun/saisies.h"
+#include "moteur/documents/provinces.h"
 #include "moteur/fiches/archivage.h"
 
 #include <QLineEdit>
@@ -41,6 +42,13 @@ bool DialogueClient::_sauver() {
         province->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    // No supply bears the harmonised tax with the TPS or the TVQ: the card
+    // says which box to tick, and the focus goes to it.
+    if (const std::optional<std::string> refus = moteur::clients::refus_fiche(conn, a_ecrire)) {
+        avertissement(this, tr("Client"), QString::fromStdString(*refus));
+        _viser_case_a_cocher(a_ecrire.province);
+        return false;
+    }
     std::optional<std::int64_t> ecrit;
     if (!agir(this, conn, tr("Client"), [&] { ecrit = moteur::clients::enregistrer(conn, a_ecrire, cid); })) {
         // Nothing was committed: the card keeps the id it had.
@@ -51,6 +59,16 @@ bool DialogueClient::_sauver() {
     _recharger_journal();
     gestion::marquer_sauve(this);
     return true;
+}
+
+void DialogueClient::_viser_case_a_cocher(const std::string& code_province) {
+    for (const auto& [code, boite] : taxes_hors) {
+        if (!boite->isChecked() && moteur::provinces::s_applique(code, code_province) == false) {
+            boite->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    province->setFocus(Qt::OtherFocusReason);
 }
 
 bool DialogueClient::_verifier_doublons() {

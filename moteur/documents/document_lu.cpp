@@ -2,8 +2,6 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/texte.h"
-#include "moteur/documents/notes_credit.h"
-#include "moteur/documents/vraisemblance.h"
 
 namespace moteur::document_lu {
 
@@ -232,19 +230,6 @@ MontantsNuls montants_nuls(bd::Connexion& conn, std::int64_t facture_id) {
     }
     m.total_nul = total.est_zero();
     return m;
-}
-
-taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, const std::string& date_iso) {
-    std::vector<taxes::LigneTaxable> lignes;
-    for (const Ligne& l : doc.lignes) {
-        if (!l.est_texte()) lignes.push_back({l.nature, l.montant, l.article_id});
-    }
-    const Entete& e = doc.entete;
-    taxes::TaxesDocument calcul = notes_credit::taxes_du_document(conn, e.type_doc, e.id, lignes, date_iso, e.client_id);
-    Decimal sous_total;
-    for (const taxes::LigneTaxable& l : lignes) sous_total += l.montant;
-    vraisemblance::controler_total(e.type_doc, sous_total, calcul);
-    return calcul;
 }
 
 Document lire(bd::Connexion& conn, std::int64_t id) {

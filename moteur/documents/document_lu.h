@@ -162,12 +162,6 @@ struct Document {
 // its id.
 Document lire(bd::Connexion& conn, std::int64_t id);
 
-// The document's taxes on a date as its issue would freeze them: a draft's
-// estimate, with its client's exemptions and each line's nature and article
-// (a credit note of an issued invoice: what that invoice froze); or why its
-// issue would be refused, an invoice below 0 $ included.
-taxes::TaxesDocument taxes_estimees(bd::Connexion& conn, const Document& doc, const std::string& date_iso);
-
 // The pieces, for a reader that needs only one.
 std::optional<Entete> lire_entete(bd::Connexion& conn, std::int64_t id);
 std::optional<Client> lire_client(bd::Connexion& conn, std::int64_t client_id);

@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/decision.h"
 #include "moteur/documents/derivation.h"
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/taxes.h"
@@ -111,12 +112,6 @@ void figer_exemptions_lignes(bd::Connexion& conn, std::int64_t facture_id) {
     for (std::size_t i = 0; i < rangees.size(); ++i)
         ecritures.push_back({taxes::texte_codes(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
     conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=? WHERE id=?", ecritures);
-}
-
-Decimal somme_montants(const std::vector<bd::Ligne>& lignes) {
-    Decimal somme;
-    for (const bd::Ligne& l : lignes) somme += l["montant"].decimal();
-    return somme;
 }
 
 }  // namespace
@@ -343,27 +338,13 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const bool note_credit = type_doc == "note_credit";
     const RegimeFige regime = regime_emis(conn, *emetteur, facture_id, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
-    // A draft's lines froze nothing, but those of a credit note carry what
-    // the user said its invoice's lines bore where the invoice cannot tell.
-    const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=?",
-                      {facture_id})
-            .lignes;
-    const Decimal sous_total = somme_montants(lignes);
-    if (note_credit) notes_credit::verifier_avant_emission(conn, facture_id);
 
-    // The taxes first, as the editor and the preview showed them: a tax that
-    // has no rate on the issue date, or a credit beyond what its invoice left
-    // to credit, refuses the issue before a number is taken.
-    const auto client_id = client ? std::optional<std::int64_t>((*client)["id"].entier()) : std::nullopt;
-    taxes::TaxesDocument calcul =
-        notes_credit::taxes_du_document(conn, type_doc, facture_id, taxes::lignes_taxables(lignes), date, client_id);
-    vraisemblance::controler_total(type_doc, sous_total, calcul);
+    // What it bears, as the editor and its page showed it: a refusal there
+    // refuses the issue before a number is taken.
+    const decision::Document document = decision::du_document(conn, facture_id, date);
+    const taxes::TaxesDocument calcul = decision::decider(conn, document);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
-    // A credit note of an issued invoice gives back what that invoice bore.
-    if (client && !(note_credit && notes_credit::facture_creditee(conn, facture_id))) {
-        if (auto refus = vraisemblance::refus_taxes_sans_province(conn, *client, calcul)) throw ErreurValidation(*refus);
-    }
+    const Decimal sous_total = decision::sous_total(document.lignes);
     const Decimal total = sous_total + calcul.total;
     const std::string statut = vraisemblance::reglee_a_l_emission(type_doc, total) ? "payee" : "emise";
 
@@ -493,15 +474,11 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
     if (doc["statut"].texte() != "brouillon" && doc["type_doc"].texte() != "soumission") {
         throw ErreurValidation("Recalcul réservé aux brouillons et soumissions");
     }
-    const auto client_id = conn.valeur("SELECT id FROM client WHERE id=?", {doc["client_id"]}).entier_opt();
-    const std::vector<bd::Ligne> lignes =
-        conn.executer("SELECT nature, montant, article_id FROM ligne_facture WHERE facture_id=?", {facture_id}).lignes;
-    const Decimal sous_total = somme_montants(lignes);
-    const std::string date = date_ou_aujourdhui(doc["date_emission"].texte_opt());
-    const taxes::TaxesDocument calcul = notes_credit::taxes_du_document(
-        conn, doc["type_doc"].texte(), facture_id, taxes::lignes_taxables(lignes), date, client_id);
+    const decision::Document document = decision::du_document(conn, facture_id);
+    const taxes::TaxesDocument calcul = decision::decider(conn, document);
     // Neither taxed nor left untaxed by guess: the refusal its issue meets.
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
+    const Decimal sous_total = decision::sous_total(document.lignes);
     const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};
 
     bd::PointSauvegarde sp(conn, "recalcul");

@@ -52,33 +52,37 @@ std::string phrase_entierement_creditee(const std::string& numero, const Decimal
     return "La facture " + numero + " est déjà entièrement créditée";
 }
 
+// What an invoice's issued credit notes left of its subtotal to credit;
+// none when it froze no subtotal (an older invoice gives nothing to compare
+// with: the credit is then taken on the user's word rather than refused for
+// nothing).
+std::optional<Decimal> reste_a_crediter(bd::Connexion& conn, const bd::Ligne& facture) {
+    if (facture["sous_total"].est_nul()) return std::nullopt;
+    return facture["sous_total"].decimal() - sous_total_credite(conn, facture["id"].entier());
+}
+
 // Why crediting `credit` before taxes goes beyond what the invoice billed,
 // its issued credit notes counted; none when it does not. Without `credit`
 // (before its draft exists) only an invoice with nothing left is refused.
-std::optional<std::string> refus_avant_taxes(bd::Connexion& conn, std::int64_t facture_id,
+std::optional<std::string> refus_avant_taxes(const bd::Ligne& facture, const std::optional<Decimal>& reste,
                                              const std::optional<Decimal>& credit) {
-    const bd::Ligne f = *conn.premiere("SELECT numero, sous_total FROM facture WHERE id=?", {facture_id});
-    // An invoice without a frozen subtotal gives nothing to compare with: the
-    // credit is then taken on the user's word rather than refused for nothing.
-    if (f["sous_total"].est_nul()) return std::nullopt;
-    const std::string numero = f["numero"].texte();
-    const Decimal facture = f["sous_total"].decimal();
-    const Decimal reste = facture - sous_total_credite(conn, facture_id);
+    if (!reste) return std::nullopt;
+    const std::string numero = facture["numero"].texte();
+    const Decimal billee = facture["sous_total"].decimal();
     if (!credit) {
-        if (reste <= Decimal()) return phrase_entierement_creditee(numero, facture) + ".";
+        if (*reste <= Decimal()) return phrase_entierement_creditee(numero, billee) + ".";
         return std::nullopt;
     }
-    if (*credit <= reste) return std::nullopt;
-    if (reste <= Decimal())
-        return phrase_entierement_creditee(numero, facture) +
+    if (*credit <= *reste) return std::nullopt;
+    if (*reste <= Decimal())
+        return phrase_entierement_creditee(numero, billee) +
                " : supprimez ce brouillon de note de crédit plutôt que de l'émettre.";
-    return "La facture " + numero + " n'a plus que " + en_dollars(reste) +
+    return "La facture " + numero + " n'a plus que " + en_dollars(*reste) +
            " (avant taxes) à créditer : réduisez cette note de crédit avant de l'émettre.";
 }
 
-// Why a credit note that gives nothing back is not issued: its lines, as
-// stored, sum below zero (prices typed positive, as on an invoice), so that
-// it would charge the client rather than credit them.
+}  // namespace
+
 std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxable>& lignes) {
     Decimal credit;
     for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
@@ -86,6 +90,8 @@ std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxab
     return "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer " + en_dollars(-credit) +
            " avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
 }
+
+namespace {
 
 // Why a credit-note draft dated `date` cannot be issued against its
 // invoice: it would adjust, in an earlier return, a sale not yet made. An
@@ -97,41 +103,6 @@ std::optional<std::string> refus_date(const bd::Ligne& facture, const std::strin
            " qu'elle crédite, émise le " + emise + " : une note de crédit ne précède jamais sa facture. Datez-la du " +
            emise + " ou d'après.";
 }
-
-// One tax as the invoice froze it, and what its issued credit notes already
-// gave back of it. Bases are what the lines gave the tax, the taxes before a
-// compound rate left out: every credit note rounds those on its own lines.
-struct TaxeFacturee {
-    taxes::TauxApplicable taux;
-    std::optional<Decimal> base;  // absent on a row frozen without it
-    Decimal montant;
-    // A compound rate frozen before its base held the taxes before it was
-    // charged on its lines alone: it is given back the same way.
-    bool sur_les_lignes_seules = false;
-    Decimal base_rendue;
-    Decimal rendu;
-
-    Decimal reste() const { return std::max(Decimal(), montant - rendu); }
-
-    // The rate a credit note computes it with.
-    taxes::TauxApplicable taux_rendu() const {
-        taxes::TauxApplicable t = taux;
-        if (sur_les_lignes_seules) t.base = taxes::BASE_SOUS_TOTAL;
-        return t;
-    }
-
-    // What a credit note that computes `calcule` on lines giving `sur`
-    // gives back of it. Every credit note rounds its own taxes: the one that
-    // credits the rest of the tax's base gives back exactly what is left,
-    // and none gives back more. None at all when it would give back more on
-    // more than is left.
-    std::optional<Decimal> rendu_sur(const Decimal& sur, const Decimal& calcule) const {
-        if (!base) return std::min(calcule, reste());
-        const Decimal reste_base = *base - base_rendue;
-        if (sur > reste_base && calcule > reste()) return std::nullopt;
-        return sur >= reste_base ? reste() : std::min(calcule, reste());
-    }
-};
 
 // What a frozen tax row's lines gave it: its base less the taxes before it
 // that it holds (none on a row frozen before bases held them).
@@ -289,54 +260,6 @@ std::string exoneration_repetee(bd::Connexion& conn, const bd::Ligne& facture, c
     return taxes::phrase_ou_il_etait(phrase, ou);
 }
 
-// A credit note's taxes from what its invoice froze: each tax the invoice
-// charged, on the credited lines that bear it, within what is left of it.
-taxes::TaxesDocument taxes_rendues(bd::Connexion& conn, const bd::Ligne& facture,
-                                   const std::vector<taxes::LigneTaxable>& lignes) {
-    taxes::TaxesDocument r;
-    r.inscrit = regime_de(facture) == "inscrit";
-    // Where its client was, and what did not apply there, as the invoice froze it.
-    if (facture.contient("province_figee")) {
-        r.province = facture["province_figee"].texte_opt();
-        for (const std::string& code : taxes::lire_codes(facture["non_applicables_figees"].texte()))
-            r.non_applicables.push_back(code);
-    }
-    const std::int64_t id = facture["id"].entier();
-    r.exoneration_figee = exoneration_repetee(conn, facture, r);
-    Decimal credit;
-    for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
-    r.refus = refus_avant_taxes(conn, id, credit);
-    if (r.refus) return r;
-    const std::vector<taxes::LigneTaxable> credites = lignes_de_la_facture(conn, id, lignes);
-    if (!a_verifier(credites).empty()) {
-        r.refus = phrase_a_verifier(facture["numero"].texte());
-        return r;
-    }
-    // Computed as the invoice's issue computed them, in its order: a
-    // compound rate on the credited lines and the taxes before it on them.
-    const std::vector<TaxeFacturee> facturees = taxes_facturees(conn, id);
-    std::vector<taxes::TauxApplicable> taux;
-    for (const TaxeFacturee& t : facturees) taux.push_back(t.taux_rendu());
-    const std::vector<taxes::TaxeCalculee> calculees = taxes::calculer_sur_lignes(conn, credites, taux);
-    auto calculee = calculees.begin();
-    for (const TaxeFacturee& t : facturees) {
-        // A tax whose credited lines give it nothing has no entry.
-        if (calculee == calculees.end() || calculee->code != t.taux.code) continue;
-        taxes::TaxeCalculee rendue = *calculee++;
-        rendue.base = t.taux.base;
-        const std::optional<Decimal> montant = t.rendu_sur(rendue.base_des_lignes(), rendue.montant);
-        if (!montant) {
-            r.refus = phrase_taxe_depassee(facture["numero"].texte(), t, rendue.montant);
-            r.taxes.clear();
-            return r;
-        }
-        rendue.montant = *montant;
-        r.taxes.push_back(std::move(rendue));
-    }
-    r.total = taxes::total_taxes(r.taxes);
-    return r;
-}
-
 }  // namespace
 
 std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
@@ -345,7 +268,9 @@ std::int64_t creer(bd::Connexion& conn, std::int64_t facture_id) {
     const std::string statut = (*source)["statut"].texte();
     if ((*source)["type_doc"].texte() != "facture" || (statut != "emise" && statut != "payee"))
         throw ErreurValidation("Une note de crédit se fait contre une facture émise.");
-    if (const auto refus = refus_avant_taxes(conn, facture_id, std::nullopt)) throw ErreurValidation(*refus);
+    const bd::Ligne facture = *conn.premiere("SELECT id, numero, sous_total FROM facture WHERE id=?", {facture_id});
+    if (const auto refus = refus_avant_taxes(facture, reste_a_crediter(conn, facture), std::nullopt))
+        throw ErreurValidation(*refus);
     bd::PointSauvegarde sp(conn, "note_credit");
     const std::int64_t note = factures::dupliquer(conn, facture_id, std::string("note_credit"));
     conn.executer("UPDATE facture SET facture_liee_id=? WHERE id=?", {facture_id, note});
@@ -359,25 +284,77 @@ std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note
     return reference_de(*l);
 }
 
-taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
-                                       std::optional<std::int64_t> document_id,
-                                       const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
-                                       std::optional<std::int64_t> client_id) {
-    const auto refuse = [](std::string refus) {
-        taxes::TaxesDocument r;
-        r.refus = std::move(refus);
+std::optional<FaitsCredit> faits_credit(bd::Connexion& conn, std::optional<std::int64_t> note_id,
+                                       const std::vector<taxes::LigneTaxable>& lignes) {
+    if (!note_id) return std::nullopt;
+    std::optional<bd::Ligne> facture = lien(conn, *note_id);
+    if (!facture) return std::nullopt;
+    FaitsCredit f{std::move(*facture)};
+    const std::int64_t id = f.facture["id"].entier();
+    f.inscrite = regime_de(f.facture) == "inscrit";
+    // Where its client was, and what did not apply there, as the invoice froze it.
+    taxes::TaxesDocument lieu;
+    if (f.facture.contient("province_figee")) {
+        f.province = f.facture["province_figee"].texte_opt();
+        for (const std::string& code : taxes::lire_codes(f.facture["non_applicables_figees"].texte()))
+            f.non_applicables.push_back(code);
+    }
+    lieu.province = f.province;
+    lieu.non_applicables = f.non_applicables;
+    f.exoneration_repetee = exoneration_repetee(conn, f.facture, lieu);
+    f.reste = reste_a_crediter(conn, f.facture);
+    f.credites = lignes_de_la_facture(conn, id, lignes);
+    f.articles = taxes::exemptions_articles(conn, f.credites);
+    f.facturees = taxes_facturees(conn, id);
+    return f;
+}
+
+std::optional<std::string> refus_credit(const FaitsCredit& credit, const std::string& date,
+                                        std::optional<std::int64_t> client_id) {
+    if (auto refus = refus_date(credit.facture, date)) return refus;
+    if (client_id && credit.facture["client_id"].entier() != *client_id)
+        return "Cette note de crédit crédite la facture " + credit.facture["numero"].texte() +
+               ", d'un autre client : remettez-la au nom du client de la facture avant de l'émettre.";
+    return std::nullopt;
+}
+
+taxes::TaxesDocument taxes_rendues(const FaitsCredit& credit) {
+    taxes::TaxesDocument r;
+    r.inscrit = credit.inscrite;
+    r.province = credit.province;
+    r.non_applicables = credit.non_applicables;
+    r.exoneration_figee = credit.exoneration_repetee;
+    const std::string numero = credit.facture["numero"].texte();
+    Decimal credite;
+    for (const taxes::LigneTaxable& l : credit.credites) credite += l.montant;
+    r.refus = refus_avant_taxes(credit.facture, credit.reste, credite);
+    if (r.refus) return r;
+    if (!a_verifier(credit.credites).empty()) {
+        r.refus = phrase_a_verifier(numero);
         return r;
-    };
-    if (type_doc == "note_credit") {
-        if (auto refus = refus_sans_credit(lignes)) return refuse(std::move(*refus));
     }
-    if (document_id) {
-        if (const std::optional<bd::Ligne> facture = lien(conn, *document_id)) {
-            if (auto refus = refus_date(*facture, date)) return refuse(std::move(*refus));
-            return taxes_rendues(conn, *facture, lignes);
+    // Computed as the invoice's issue computed them, in its order: a
+    // compound rate on the credited lines and the taxes before it on them.
+    std::vector<taxes::TauxApplicable> taux;
+    for (const TaxeFacturee& t : credit.facturees) taux.push_back(t.taux_rendu());
+    const std::vector<taxes::TaxeCalculee> calculees = taxes::calculer_sur_lignes(credit.credites, credit.articles, taux);
+    auto calculee = calculees.begin();
+    for (const TaxeFacturee& t : credit.facturees) {
+        // A tax whose credited lines give it nothing has no entry.
+        if (calculee == calculees.end() || calculee->code != t.taux.code) continue;
+        taxes::TaxeCalculee rendue = *calculee++;
+        rendue.base = t.taux.base;
+        const std::optional<Decimal> montant = t.rendu_sur(rendue.base_des_lignes(), rendue.montant);
+        if (!montant) {
+            r.refus = phrase_taxe_depassee(numero, t, rendue.montant);
+            r.taxes.clear();
+            return r;
         }
+        rendue.montant = *montant;
+        r.taxes.push_back(std::move(rendue));
     }
-    return taxes::taxes_document(conn, lignes, date, client_id);
+    r.total = taxes::total_taxes(r.taxes);
+    return r;
 }
 
 std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
@@ -499,14 +476,6 @@ std::vector<Reference> credits(bd::Connexion& conn, std::int64_t facture_id) {
     std::vector<Reference> r;
     conn.pour_chaque(sql, {facture_id}, [&](const bd::Ligne& l) { r.push_back(reference_de(l)); });
     return r;
-}
-
-void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id) {
-    const std::optional<bd::Ligne> l = lien(conn, note_id);
-    if (!l) return;
-    if ((*l)["client_id"].entier() != (*l)["client_note"].entier())
-        throw ErreurValidation("Cette note de crédit crédite la facture " + (*l)["numero"].texte() +
-                               ", d'un autre client : remettez-la au nom du client de la facture avant de l'émettre.");
 }
 
 void regler(bd::Connexion& conn, std::int64_t note_id) {

@@ -38,26 +38,86 @@ struct Reference {
 // names no invoice.
 std::optional<Reference> facture_creditee(bd::Connexion& conn, std::int64_t note_id);
 
-// The taxes of a document, as its editor shows them live, its draft prints
-// them and its issue freezes them. A credit note of an issued invoice gives
-// back, tax by tax, what that invoice froze at its issue on the lines it
-// credits: at the invoice's rate, never more than what the invoice's issued
-// credit notes left of that tax, and all of what is left once it credits the
-// rest of that tax's base; an invoice issued untaxed gives back none, whatever
-// the regime or the rates of any date say since. What goes beyond what is
-// left to credit, before taxes or of a tax, is the refusal its issue meets.
-// Read on a draft: the invoice's issued credit notes are the others. Any
-// other document (a credit note that names no invoice included): its taxes
-// on `date` (`taxes::taxes_document`). A credit note, linked or not, whose
-// lines would charge rather than credit (their sum below zero as stored) is
-// refused in its own words; so is the draft of a credit note dated `date`
-// before the invoice it credits, which cannot adjust a sale not yet made,
-// and one of a line whose taxes its invoice cannot tell until the user says
-// them (`questions_taxes`).
-taxes::TaxesDocument taxes_du_document(bd::Connexion& conn, std::string_view type_doc,
-                                       std::optional<std::int64_t> document_id,
-                                       const std::vector<taxes::LigneTaxable>& lignes, const std::string& date,
-                                       std::optional<std::int64_t> client_id);
+// Why a credit note that gives nothing back is not issued: its lines, as
+// stored, sum below zero (prices typed positive, as on an invoice), so that
+// it would charge the client rather than credit them.
+std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxable>& lignes);
+
+// One tax as the invoice froze it, and what its issued credit notes already
+// gave back of it. Bases are what the lines gave the tax, the taxes before a
+// compound rate left out: every credit note rounds those on its own lines.
+struct TaxeFacturee {
+    taxes::TauxApplicable taux;
+    std::optional<Decimal> base;  // absent on a row frozen without it
+    Decimal montant;
+    // A compound rate frozen before its base held the taxes before it was
+    // charged on its lines alone: it is given back the same way.
+    bool sur_les_lignes_seules = false;
+    Decimal base_rendue;
+    Decimal rendu;
+
+    Decimal reste() const { return std::max(Decimal(), montant - rendu); }
+
+    // The rate a credit note computes it with.
+    taxes::TauxApplicable taux_rendu() const {
+        taxes::TauxApplicable t = taux;
+        if (sur_les_lignes_seules) t.base = taxes::BASE_SOUS_TOTAL;
+        return t;
+    }
+
+    // What a credit note that computes `calcule` on lines giving `sur`
+    // gives back of it. Every credit note rounds its own taxes: the one that
+    // credits the rest of the tax's base gives back exactly what is left,
+    // and none gives back more. None at all when it would give back more on
+    // more than is left.
+    std::optional<Decimal> rendu_sur(const Decimal& sur, const Decimal& calcule) const {
+        if (!base) return std::min(calcule, reste());
+        const Decimal reste_base = *base - base_rendue;
+        if (sur > reste_base && calcule > reste()) return std::nullopt;
+        return sur >= reste_base ? reste() : std::min(calcule, reste());
+    }
+};
+
+// What a credit note's taxes read of the issued invoice it credits, once.
+struct FaitsCredit {
+    // The invoice's row, with the credit note's client and status beside it.
+    bd::Ligne facture;
+    bool inscrite = false;  // issued taxed, under registration
+    std::optional<std::string> province = std::nullopt;
+    std::vector<std::string> non_applicables = {};
+    // The invoice's exemption as the credit note repeats it, without the
+    // taxes that did not apply to its client.
+    std::string exoneration_repetee = {};
+    // What its issued credit notes left of its subtotal to credit; none on
+    // an invoice that froze no subtotal.
+    std::optional<Decimal> reste = std::nullopt;
+    // The credit note's lines, each of an article the invoice bore carrying
+    // what that article was exempt of on the invoice, or what is to be told.
+    std::vector<taxes::LigneTaxable> credites = {};
+    taxes::ExemptionsArticles articles = {};
+    std::vector<TaxeFacturee> facturees = {};
+};
+// None when `note_id` credits no issued invoice.
+std::optional<FaitsCredit> faits_credit(bd::Connexion& conn, std::optional<std::int64_t> note_id,
+                                        const std::vector<taxes::LigneTaxable>& lignes);
+
+// Why the draft of a credit note dated `date` for `client_id` cannot be
+// issued against its invoice: dated before it, which it cannot adjust (a
+// sale not yet made), or in another client's name. An issued credit note is
+// left as it was issued.
+std::optional<std::string> refus_credit(const FaitsCredit& credit, const std::string& date,
+                                        std::optional<std::int64_t> client_id);
+
+// A credit note's taxes from what its invoice froze, reading nothing: each
+// tax the invoice charged, at the invoice's rate, on the credited lines that
+// bear it, never more than what the invoice's issued credit notes left of
+// that tax, and all of what is left once it credits the rest of that tax's
+// base; an invoice issued untaxed gives back none, whatever the regime or the
+// rates of any date say since. What goes beyond what is left to credit,
+// before taxes or of a tax, is refused; so is a line whose taxes its invoice
+// cannot tell until the user says them (`questions_taxes`). Read on a draft:
+// the invoice's issued credit notes are the others.
+taxes::TaxesDocument taxes_rendues(const FaitsCredit& credit);
 
 // What each article an issued document bore was exempt of at its issue, by
 // article, as its lines froze it (`lignes_emises`): with what is to be told
@@ -147,13 +207,9 @@ std::string condition_credits(std::string_view facture);
 // reads as paid, as in the invoices list; what is stored stays `payee`.
 std::string statut_montre();
 
-// The part of issuing a credit note that touches the invoice it credits,
-// inside the issue's own savepoint; neither commits. Before the number is
-// taken: a credit note in another client's name than its invoice's is
-// refused (what it credits beyond what is left, or a date before its
-// invoice's, is refused by its taxes, `taxes_du_document`). Once the credit note is issued: the invoice, when
-// nothing is owed on it any longer, is settled.
-void verifier_avant_emission(bd::Connexion& conn, std::int64_t note_id);
+// Once a credit note is issued, inside the issue's own savepoint: the
+// invoice it credits, when nothing is owed on it any longer, is settled.
+// Does not commit.
 void regler(bd::Connexion& conn, std::int64_t note_id);
 
 }  // namespace moteur::notes_credit

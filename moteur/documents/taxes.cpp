@@ -305,12 +305,12 @@ namespace {
 // all that the client does not owe.
 class Assiettes {
 public:
-    Assiettes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, ExemptionsClient client)
-        : conn_(conn), lignes_(lignes), client_(std::move(client)) {}
+    Assiettes(const std::vector<LigneTaxable>& lignes, const ExemptionsArticles& articles, ExemptionsClient client)
+        : lignes_(lignes), articles_(articles), client_(std::move(client)) {}
 
     bool client_doit(const std::string& code) const { return client_.facturee(code); }
 
-    Decimal base(const std::string& code) {
+    Decimal base(const std::string& code) const {
         Decimal base;
         for (const LigneTaxable& l : lignes_) {
             if (porte(l, code)) base += l.montant;
@@ -336,7 +336,7 @@ public:
     // Each rate that the client owes, by `ordre` (stable), on its own base
     // (a compound one with the taxes charged before it); a base of zero or
     // less gives no entry.
-    std::vector<TaxeCalculee> calculer(const std::vector<TauxApplicable>& taux) {
+    std::vector<TaxeCalculee> calculer(const std::vector<TauxApplicable>& taux) const {
         std::vector<TaxeCalculee> resultat;
         std::vector<TauxApplicable> appliques;
         const Parmi toutes(lignes_.size(), true);
@@ -364,7 +364,7 @@ private:
     // that bear it: their amounts, and for a compound rate what each rate
     // before it comes to on them (on those of them that bear that one too).
     // On every line, that is each earlier tax as charged.
-    Decimal base_sur(const std::vector<TauxApplicable>& appliques, std::size_t rang, const Parmi& parmi) {
+    Decimal base_sur(const std::vector<TauxApplicable>& appliques, std::size_t rang, const Parmi& parmi) const {
         const TauxApplicable& t = appliques[rang];
         Parmi siennes(lignes_.size(), false);
         Decimal base;
@@ -379,39 +379,52 @@ private:
         return base;
     }
 
-    bool porte(const LigneTaxable& l, const std::string& code) { return l.nature == "taxable" && !exempte(l, code); }
+    bool porte(const LigneTaxable& l, const std::string& code) const { return l.nature == "taxable" && !exempte(l, code); }
 
     // A frozen line keeps what its article was exempt of at issue.
-    bool exempte(const LigneTaxable& l, const std::string& code) {
+    bool exempte(const LigneTaxable& l, const std::string& code) const {
         if (l.exemptions_figees) return l.exemptions_figees->count(code) > 0;
         return l.article_id && *l.article_id != 0 && article_exempte(*l.article_id, code);
     }
 
-    bool article_exempte(std::int64_t article_id, const std::string& code) {
-        auto it = articles_.find(article_id);
-        if (it == articles_.end()) it = articles_.emplace(article_id, exemptions(conn_, "article", article_id)).first;
-        return it->second.count(code) > 0;
+    bool article_exempte(std::int64_t article_id, const std::string& code) const {
+        const auto it = articles_.find(article_id);
+        return it != articles_.end() && it->second.count(code) > 0;
     }
 
-    bd::Connexion& conn_;
     const std::vector<LigneTaxable>& lignes_;
+    const ExemptionsArticles& articles_;
     const ExemptionsClient client_;
-    std::map<std::int64_t, CarteExemptions> articles_;
 };
 
 }  // namespace
+
+ExemptionsArticles exemptions_articles(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes) {
+    ExemptionsArticles articles;
+    for (const LigneTaxable& l : lignes) {
+        if (l.exemptions_figees || !l.article_id || *l.article_id == 0 || articles.count(*l.article_id)) continue;
+        articles.emplace(*l.article_id, exemptions(conn, "article", l.article_id));
+    }
+    return articles;
+}
 
 std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                                                    const std::string& date_iso,
                                                    std::optional<std::int64_t> client_id) {
     ExemptionsClient client = exemptions_client(conn, client_id);
     const TauxDuClient choix = taux_du_client(taux_en_vigueur(conn, date_iso), client.province);
-    return Assiettes(conn, lignes, std::move(client)).calculer(choix.taux);
+    const ExemptionsArticles articles = exemptions_articles(conn, lignes);
+    return Assiettes(lignes, articles, std::move(client)).calculer(choix.taux);
+}
+
+std::vector<TaxeCalculee> calculer_sur_lignes(const std::vector<LigneTaxable>& lignes, const ExemptionsArticles& articles,
+                                              const std::vector<TauxApplicable>& taux) {
+    return Assiettes(lignes, articles, ExemptionsClient{}).calculer(taux);
 }
 
 std::vector<TaxeCalculee> calculer_sur_lignes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                                               const std::vector<TauxApplicable>& taux) {
-    return Assiettes(conn, lignes, ExemptionsClient{}).calculer(taux);
+    return calculer_sur_lignes(lignes, exemptions_articles(conn, lignes), taux);
 }
 
 bool client_exonere_au(bd::Connexion& conn, std::optional<std::int64_t> client_id, const std::string& date_iso) {
@@ -551,6 +564,22 @@ std::string phrase_regime_inconnu(const std::string& date_iso, const std::string
 
 // ------------------------------------------------------------ a document's taxes
 
+FaitsFiscaux faits_fiscaux(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& date_iso) {
+    FaitsFiscaux f;
+    f.date = date_iso;
+    f.aujourdhui = horloge::aujourdhui_iso();
+    f.regime = regime_a_la_date(conn, date_iso);
+    if (f.regime == Regime::inconnu) {
+        f.regime_inconnu_avant = regime_inconnu_avant(conn);
+        return f;
+    }
+    if (f.regime != Regime::inscrit) return f;
+    f.en_vigueur = taux_en_vigueur(conn, date_iso);
+    if (date_iso != f.aujourdhui) f.en_vigueur_aujourdhui = taux_en_vigueur(conn, f.aujourdhui);
+    f.articles = exemptions_articles(conn, lignes);
+    return f;
+}
+
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id) {
     return taxes_document(conn, lignes, date_iso, exemptions_client(conn, client_id));
@@ -558,18 +587,22 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
 
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, const ExemptionsClient& client) {
+    return taxes_document(faits_fiscaux(conn, lignes, date_iso), lignes, client);
+}
+
+TaxesDocument taxes_document(const FaitsFiscaux& faits, const std::vector<LigneTaxable>& lignes,
+                             const ExemptionsClient& client) {
     TaxesDocument r;
-    const Regime regime = regime_a_la_date(conn, date_iso);
-    if (regime == Regime::inconnu) {
-        r.refus = phrase_regime_inconnu(date_iso, regime_inconnu_avant(conn).value_or(date_iso));
+    if (faits.regime == Regime::inconnu) {
+        r.refus = phrase_regime_inconnu(faits.date, faits.regime_inconnu_avant.value_or(faits.date));
         return r;
     }
-    r.inscrit = regime == Regime::inscrit;
+    r.inscrit = faits.regime == Regime::inscrit;
     r.province = client.province;
     if (!r.inscrit) return r;
-    const std::vector<TauxApplicable> en_vigueur = taux_en_vigueur(conn, date_iso);
+    const std::vector<TauxApplicable>& en_vigueur = faits.en_vigueur;
     const TauxDuClient choix = taux_du_client(en_vigueur, client.province);
-    Assiettes assiettes(conn, lignes, client);
+    Assiettes assiettes(lignes, faits.articles, client);
     r.taxes = assiettes.calculer(choix.taux);
     r.total = total_taxes(r.taxes);
     // Exempt of a tax in force, even where no rate of it is the client's own.
@@ -583,21 +616,20 @@ TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable
     // charging another province's would be as wrong as charging none.
     for (const std::string& code : choix.a_preciser) {
         if (!assiettes.client_doit(code) || assiettes.base(code) <= Decimal()) continue;
-        r.refus = phrase_taux_province(code, client.province, choix.provinces_en_vigueur.at(code), date_iso);
+        r.refus = phrase_taux_province(code, client.province, choix.provinces_en_vigueur.at(code), faits.date);
         return r;
     }
 
     // A tax charged today but without a rate on the document's date (a date
     // before its rates start) would silently vanish from the document.
-    const std::string aujourdhui = horloge::aujourdhui_iso();
-    if (date_iso == aujourdhui) return r;
+    if (faits.date == faits.aujourdhui) return r;
     std::set<std::string> connus;
     for (const TauxApplicable& t : en_vigueur) connus.insert(t.code);
-    for (const TauxApplicable& t : taux_du_client(taux_en_vigueur(conn, aujourdhui), client.province).taux) {
+    for (const TauxApplicable& t : taux_du_client(faits.en_vigueur_aujourdhui, client.province).taux) {
         if (!connus.insert(t.code).second || !assiettes.client_doit(t.code)) continue;
         if (assiettes.base(t.code) > Decimal()) r.sans_taux.push_back(t.code);
     }
-    if (!r.sans_taux.empty()) r.refus = phrase_sans_taux(r.sans_taux, date_iso);
+    if (!r.sans_taux.empty()) r.refus = phrase_sans_taux(r.sans_taux, faits.date);
     return r;
 }
 

@@ -195,6 +195,13 @@ using lignes_emises::texte_codes;
 // today; nothing for a line not from the catalogue.
 CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne);
 
+// What the articles of lines not frozen are exempt of today, by article.
+using ExemptionsArticles = std::map<std::int64_t, CarteExemptions>;
+
+// Read once for `lignes`: the exemptions of each of their articles that a
+// frozen line does not already carry.
+ExemptionsArticles exemptions_articles(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes);
+
 // Each tax in force on its own base: taxable lines whose article is not
 // exempt of it, unless the client is. A compound rate adds to it what each
 // tax charged before it comes to on those of its lines that bear that tax
@@ -208,6 +215,9 @@ std::vector<TaxeCalculee> calculer_avec_exemptions(bd::Connexion& conn, const st
 // and the lines' exemptions alone (no client's): what a credit note gives
 // back of the taxes its invoice charged.
 std::vector<TaxeCalculee> calculer_sur_lignes(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
+                                              const std::vector<TauxApplicable>& taux);
+// The same on the articles' exemptions already read.
+std::vector<TaxeCalculee> calculer_sur_lignes(const std::vector<LigneTaxable>& lignes, const ExemptionsArticles& articles,
                                               const std::vector<TauxApplicable>& taux);
 
 // True when the client is exempt of every tax in force on the date that
@@ -343,11 +353,33 @@ struct TaxesDocument {
     // `sans_taux`): the sentence the issue refuses with, which the editor
     // shows in place of a total. None when it can.
     std::optional<std::string> refus;
+    // The refusal is the client card's to mend: what its boxes and its
+    // province leave the client charged is no supply's taxes.
+    bool refus_de_la_fiche = false;
 };
 
-// Nothing for a company that is not registered on the date (or without an
+// What a document's taxes read of the company for its date and its lines,
+// read once: its regime that day, the rates in force then (and today, when
+// the date is another day), what the lines' articles are exempt of.
+struct FaitsFiscaux {
+    std::string date;
+    std::string aujourdhui;
+    Regime regime = Regime::petit_fournisseur;
+    std::optional<std::string> regime_inconnu_avant;  // read when the regime is unknown
+    std::vector<TauxApplicable> en_vigueur;
+    std::vector<TauxApplicable> en_vigueur_aujourdhui;
+    ExemptionsArticles articles;
+};
+FaitsFiscaux faits_fiscaux(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes, const std::string& date_iso);
+
+// The taxes of `lignes` for `client` from those facts, reading nothing:
+// nothing for a company that is not registered on the date (or without an
 // issuer); else the taxes with the client's and the articles' exemptions
-// (`calculer_avec_exemptions`).
+// (`calculer_avec_exemptions`). What a document bears, whether it can be
+// issued included, is `decision::decider`, which calls it.
+TaxesDocument taxes_document(const FaitsFiscaux& faits, const std::vector<LigneTaxable>& lignes,
+                             const ExemptionsClient& client);
+// The same, its facts read for the date and the client.
 TaxesDocument taxes_document(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes,
                              const std::string& date_iso, std::optional<std::int64_t> client_id);
 // The same for a client as a card would save it, before it is.

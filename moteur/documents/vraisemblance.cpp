@@ -3,8 +3,6 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/fermeture.h"
-#include "moteur/documents/provinces.h"
-#include "moteur/documents/vues_listes.h"
 #include "moteur/stockage/config.h"
 
 #include <QDate>
@@ -38,29 +36,6 @@ std::optional<std::string> refus_total(std::string_view type_doc, const Decimal&
            " $) : une facture ne rend pas d'argent, et ses taxes ne seraient pas rendues. Pour un retour ou un "
            "rabais sur une vente déjà facturée, faites une note de crédit sur la facture d'origine (liste des "
            "factures, « Note de crédit… ») : elle rend le prix et ses taxes.";
-}
-
-void controler_total(std::string_view type_doc, const Decimal& sous_total, taxes::TaxesDocument& calcul) {
-    if (calcul.refus) return;
-    calcul.refus = refus_total(type_doc, sous_total + calcul.total);
-}
-
-std::optional<std::string> refus_taxes_sans_province(bd::Connexion& conn, const bd::Ligne& client,
-                                                     const taxes::TaxesDocument& calcul) {
-    if (provinces::du_client(conn, client["id"].entier())) return std::nullopt;
-    const taxes::Harmonisees harmonisees(conn);
-    std::vector<std::string> harmonisees_portees, tps_tvq;
-    for (const taxes::TaxeCalculee& t : calcul.taxes) {
-        if (t.montant_base.est_zero()) continue;
-        if (harmonisees.contient(t.code)) harmonisees_portees.push_back(t.code);
-        else if (provinces::remplacee_par_la_tvh(t.code)) tps_tvq.push_back(t.code);
-    }
-    if (harmonisees_portees.empty() || tps_tvq.empty()) return std::nullopt;
-    return "La fiche du client « " + vues_listes::affichage_client(client) +
-           " » ne dit pas sa province : ce document lui facturerait la " +
-           texte::enumeration(harmonisees_portees, "la ") + " en plus de la " + texte::enumeration(tps_tvq, "de la ") +
-           ", que la taxe harmonisée remplace là où elle s'applique. Choisissez sa province sur sa fiche (« Hors "
-           "du Canada » pour un client à l'étranger), puis émettez le document.";
 }
 
 bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total) {

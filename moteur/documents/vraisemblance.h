@@ -35,17 +35,6 @@ std::optional<EmissionPosterieure> paiement_avant_emission(bd::Connexion& conn, 
 // invoice below zero would give back its price without its taxes, where a
 // credit note gives back both. None otherwise.
 std::optional<std::string> refus_total(std::string_view type_doc, const Decimal& total);
-// The same on a document's computed taxes, as the editor shows them, its
-// draft prints them and its issue freezes them: a refusal already there
-// stays; else, below 0 $, that one takes the total's place.
-void controler_total(std::string_view type_doc, const Decimal& sous_total, taxes::TaxesDocument& calcul);
-
-// Why a document is not issued to `client` (its row) when its card names no
-// province and `calcul` charges it a harmonised tax with the TPS or the TVQ:
-// no client pays both, its province is still to be chosen. None otherwise.
-std::optional<std::string> refus_taxes_sans_province(bd::Connexion& conn, const bd::Ligne& client,
-                                                     const taxes::TaxesDocument& calcul);
-
 // An invoice issued at 0 $ owes nothing: it is settled at its issue.
 bool reglee_a_l_emission(std::string_view type_doc, const Decimal& total);
 

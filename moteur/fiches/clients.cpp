@@ -4,6 +4,7 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
+#include "moteur/documents/decision.h"
 #include "moteur/documents/enregistrement.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/documents/provinces.h"
@@ -150,6 +151,16 @@ taxes::ExemptionsClient exemptions_prevues(const Fiche& f) {
     return e;
 }
 
+namespace {
+
+// What the card's boxes and province leave the client charged, read as for
+// its documents.
+decision::Faits faits_fiche(bd::Connexion& conn, const Fiche& fiche) {
+    return decision::lire_fiche(conn, exemptions_prevues(fiche), nom_affiche(fiche));
+}
+
+}  // namespace
+
 std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir) {
     const provinces::Province* p = provinces::trouver(fiche.province);
     if (!p && a_choisir) {
@@ -157,21 +168,30 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir
                "Canada » pour un client à l'étranger).";
     }
     const std::string qui = p ? "Client " + p->dans : std::string("Province non précisée");
-    const Decimal cent(100);
-    const taxes::TaxesDocument t = taxes::taxes_document(conn, {{"taxable", cent, std::nullopt}},
-                                                         horloge::aujourdhui_iso(), exemptions_prevues(fiche));
+    const decision::Faits faits = faits_fiche(conn, fiche);
+    const taxes::TaxesDocument t = decision::decider(faits);
     if (t.refus) return qui + ". " + *t.refus;
     if (!t.inscrit) return qui + " — aucune taxe facturée : l'entreprise n'est pas inscrite aux taxes.";
     if (t.taxes.empty()) return qui + " — aucune taxe facturée.";
     std::vector<std::string> codes;
     std::string detail;
+    const Decimal base = decision::sous_total(faits.lignes);
     for (const taxes::TaxeCalculee& taxe : t.taxes) {
         codes.push_back(taxe.code);
         detail += (detail.empty() ? "" : " + ") + taxe.code + " " + taxe.montant.texte_fixe();
     }
     const auto montant = [](const Decimal& d) { return d.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; };
     return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + texte::enumeration(codes) +
-           " (sur " + montant(cent) + " : " + detail + " = " + montant(cent + t.total) + ").";
+           " (sur " + montant(base) + " : " + detail + " = " + montant(base + t.total) + ").";
+}
+
+std::optional<std::string> refus_fiche(bd::Connexion& conn, const Fiche& fiche) {
+    // A card without its province is saved as the user leaves it: its
+    // documents ask for it (`province_a_choisir`).
+    if (!provinces::trouver(fiche.province)) return std::nullopt;
+    const taxes::TaxesDocument t = decision::decider(faits_fiche(conn, fiche));
+    if (!t.refus_de_la_fiche) return std::nullopt;
+    return "Client " + provinces::trouver(fiche.province)->dans + ". " + *t.refus;
 }
 
 std::optional<std::string> province_contredite(const std::string& adresse, const std::string& province) {
@@ -194,9 +214,19 @@ std::string phrase_contradiction(const std::string& lue, const std::string& prov
 
 std::optional<std::string> province_a_choisir(bd::Connexion& conn, std::int64_t client_id) {
     const std::optional<bd::Ligne> l = conn.premiere("SELECT systeme FROM client WHERE id=?", {client_id});
-    if (!l || (*l)["systeme"].vrai() || provinces::du_client(conn, client_id)) return std::nullopt;
-    return std::string("La fiche de ce client ne dit pas sa province : les taxes de ses documents en dépendent. "
-                       "Choisissez-la sur sa fiche avant d'émettre.");
+    if (!l || provinces::du_client(conn, client_id)) return std::nullopt;
+    if (!(*l)["systeme"].vrai())
+        return std::string("La fiche de ce client ne dit pas sa province : les taxes de ses documents en dépendent. "
+                           "Choisissez-la sur sa fiche avant d'émettre.");
+    // The walk-in client sells where the counter is: its province matters
+    // only where, without it, its sales would bear the harmonised tax with
+    // the TPS or the TVQ.
+    const decision::Document vente{"facture", std::nullopt, {{"taxable", Decimal(100), std::nullopt}},
+                                   horloge::aujourdhui_iso(), client_id};
+    if (!decision::decider(conn, vente).refus_de_la_fiche) return std::nullopt;
+    return std::string("La fiche du client occasionnel ne dit pas sa province : ses ventes porteraient la taxe "
+                       "harmonisée en plus de la TPS ou de la TVQ. Choisissez-la sur sa fiche (onglet Clients, « Client "
+                       "occasionnel ») avant d'émettre.");
 }
 
 std::string nom_affiche(const Fiche& f) {

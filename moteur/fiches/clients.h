@@ -70,6 +70,12 @@ taxes::ExemptionsClient exemptions_prevues(const Fiche& fiche);
 // to be chosen.
 std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir);
 
+// Why the card is not saved as it stands: it names a province, and its «
+// Ne s'applique pas à ce client » boxes would leave the client charged the
+// harmonised tax with the TPS or the TVQ, which no supply bears. The words
+// name the taxes and the boxes to tick. None otherwise.
+std::optional<std::string> refus_fiche(bd::Connexion& conn, const Fiche& fiche);
+
 // Why a new client is not saved without its province.
 inline constexpr char PROVINCE_A_CHOISIR[] =
     "Choisissez la province du client (ou « Hors du Canada ») : son adresse n'en nomme aucune, et les taxes de "
@@ -88,8 +94,10 @@ std::string phrase_contradiction(const std::string& lue, const std::string& prov
 
 // What a draft for the client says when its card names no province (an
 // import whose file did not say it, an older base): its taxes depend on it.
-// None for a client whose province is known, for the walk-in client (it is
-// where the counter is) and for an unknown id.
+// The walk-in client sells where the counter is: it is told only where,
+// without a province, its sales would bear the harmonised tax with the TPS
+// or the TVQ. None for a client whose province is known and for an unknown
+// id.
 std::optional<std::string> province_a_choisir(bd::Connexion& conn, std::int64_t client_id);
 
 // Makes `courriel` (trimmed) the client's principal address, the one a
