@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -315,4 +316,46 @@ TEST(Couches, AucuneMarqueDeFusionNeResteDansLesSources) {
         }
     }
     EXPECT_GT(fichiers, 400);
+}
+
+namespace {
+
+// What a document bears is decided in one place: outside the decision and
+// the computations it calls, no source composes a document's taxes or its
+// refusals itself (a caller that did would forget a refusal added later).
+std::vector<std::string> decisions_a_part(const std::string& texte) {
+    static const std::regex composition(
+        R"re(\b(taxes_document|taxes_rendues|faits_fiscaux|faits_credit|refus_total|refus_credit|refus_sans_credit|calculer_avec_exemptions)\s*\()re");
+    std::vector<std::string> r;
+    std::istringstream flux(texte);
+    std::string l;
+    for (int n = 1; std::getline(flux, l); ++n) {
+        const std::string code = l.substr(0, l.find("//"));
+        if (std::regex_search(code, composition)) r.push_back(std::to_string(n) + " : " + l);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(Couches, CeQuUnDocumentPorteSeDecideEnUnSeulLieu) {
+    const fs::path documents = MOTEUR / "documents";
+    // The decision, and the modules whose computations it calls, where they are made.
+    const std::set<fs::path> siens{documents / "decision.cpp", documents / "taxes.h", documents / "taxes.cpp",
+                                   documents / "notes_credit.h", documents / "notes_credit.cpp",
+                                   documents / "vraisemblance.h", documents / "vraisemblance.cpp"};
+    int fichiers = 0;
+    for (const fs::path& racine : {MOTEUR, APP}) {
+        for (const auto& entree : fs::recursive_directory_iterator(racine)) {
+            const fs::path& p = entree.path();
+            if (!entree.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+            ++fichiers;
+            if (siens.count(p)) continue;
+            for (const auto& ligne : decisions_a_part(lire(p))) ADD_FAILURE() << p.string() << ":" << ligne;
+        }
+    }
+    EXPECT_GT(fichiers, 300);
+    EXPECT_EQ(decisions_a_part("const auto t = moteur::taxes::taxes_document(conn, lignes, date, client);\n").size(), 1u);
+    EXPECT_EQ(decisions_a_part("r.refus = vraisemblance::refus_total(type, total);\n").size(), 1u);
+    EXPECT_TRUE(decisions_a_part("const auto t = decision::decider(conn, document);  // not taxes_document()\n").empty());
 }

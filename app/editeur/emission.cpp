@@ -168,10 +168,9 @@ bool confirmer_emission(QWidget* parent, const std::string& type_doc, const QDat
 }
 
 void finaliser(const HoteEmission& h) {
-    // Asked first: the template's question already commits its answer.
     const bool modele = h.modele && h.modele();
     if (!modele && !date_ordinateur::accepter(h.fenetre, *h.conn, date_ordinateur::Acte::emission)) return;
-    if (question_modele(h)) finaliser_suite(h);
+    finaliser_suite(h);
 }
 
 void finaliser_suite(const HoteEmission& h) {
@@ -194,6 +193,8 @@ void finaliser_suite(const HoteEmission& h) {
         avertissement(h.fenetre, tr("Finaliser"), QString::fromStdString(*decision.refus));
         return;
     }
+    // Its answer is committed at once: asked only of a draft that can be issued.
+    if (!question_modele(h)) return;
     const moteur::document_lu::MontantsNuls nuls = moteur::document_lu::montants_nuls(*h.conn, fid);
     if (!accepter_zeros(h, nuls)) return;
     const QDate date = QDate::fromString(h.date_emission(), QStringLiteral("yyyy-MM-dd"));

@@ -54,7 +54,9 @@ struct HoteEmission {
 
 // "Finaliser…" (or "Enregistrer le modèle" for a template).
 void finaliser(const HoteEmission& hote);
-// The issuing sequence after the template question.
+// The issuing sequence once the clock is accepted: the draft saved, what
+// refuses it said before anything is asked, then the template's question,
+// the confirmation and the issue.
 void finaliser_suite(const HoteEmission& hote);
 // "👁 Visualiser": save, then the preview; the editor stays open.
 void visualiser(const HoteEmission& hote);
