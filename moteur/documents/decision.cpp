@@ -133,11 +133,11 @@ Document du_document(bd::Connexion& conn, std::int64_t id, const std::optional<s
     d.client_id = conn.valeur("SELECT id FROM client WHERE id=?", {(*doc)["client_id"]}).entier_opt();
     const std::string propre = (*doc)["date_emission"].texte();
     d.date = date && !date->empty() ? *date : !propre.empty() ? propre : horloge::aujourdhui_iso();
-    // A comment line bears nothing; the answers a credit note's lines carry
-    // (`notes_credit::repondre_taxes`) are read with them.
+    // The answers a credit note's lines carry (`notes_credit::repondre_taxes`)
+    // are read with them.
     d.lignes = taxes::lignes_taxables(
-        conn.executer("SELECT nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE facture_id=? "
-                      "AND COALESCE(type_fige, '') <> 'texte' ORDER BY position, id",
+        conn.executer("SELECT id, nature, montant, article_id, exemptions_figees FROM ligne_facture WHERE "
+                      "facture_id=? ORDER BY position, id",
                       {id})
             .lignes);
     return d;
@@ -189,6 +189,24 @@ taxes::TaxesDocument decider(const Faits& f) {
 
 taxes::TaxesDocument decider(bd::Connexion& conn, const Document& document) {
     return decider(lire(conn, document));
+}
+
+std::vector<std::pair<std::int64_t, taxes::CodesExemptes>> exemptions_des_lignes(const Faits& f) {
+    const std::vector<taxes::LigneTaxable>& lignes = f.credit ? f.credit->credites : f.lignes;
+    const taxes::ExemptionsArticles& articles = f.credit ? f.credit->articles : f.fiscaux.articles;
+    std::vector<std::pair<std::int64_t, taxes::CodesExemptes>> r;
+    for (const taxes::LigneTaxable& l : lignes) {
+        if (!l.id) continue;
+        taxes::CodesExemptes codes;
+        if (l.exemptions_figees) {
+            codes = *l.exemptions_figees;
+        } else if (l.article_id) {
+            if (const auto a = articles.find(*l.article_id); a != articles.end())
+                for (const auto& [code, motif] : a->second) codes.insert(code);
+        }
+        r.emplace_back(*l.id, std::move(codes));
+    }
+    return r;
 }
 
 }  // namespace moteur::decision

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace moteur::decision {
@@ -29,8 +30,9 @@ struct Document {
 };
 
 // The saved document `id`, dated `date` (else its own date, else today):
-// its lines as its issue reads them, the answers a credit note's lines
-// carry included. ErreurValidation("Document inconnu") for none.
+// every line with its row as its issue reads them (a comment line bears
+// nothing), the answers a credit note's lines carry included.
+// ErreurValidation("Document inconnu") for none.
 Document du_document(bd::Connexion& conn, std::int64_t id, const std::optional<std::string>& date = std::nullopt);
 
 // Who the document is for, as the decision reads its card.
@@ -74,5 +76,11 @@ Faits lire_fiche(bd::Connexion& conn, const taxes::ExemptionsClient& exemptions,
 // nothing, more than its invoice left, before it, or another client's.
 taxes::TaxesDocument decider(const Faits& faits);
 taxes::TaxesDocument decider(bd::Connexion& conn, const Document& document);
+
+// What each line read with its row was exempt of for this document, by row:
+// its article's exemptions as the decision read them (a credit note's line,
+// what its invoice's article was), what the issue freezes so that a credit
+// note of it gives back what the line bore.
+std::vector<std::pair<std::int64_t, taxes::CodesExemptes>> exemptions_des_lignes(const Faits& faits);
 
 }  // namespace moteur::decision

@@ -100,17 +100,10 @@ void figer_exoneration(bd::Connexion& conn, std::int64_t facture_id, const taxes
 // What each line's article was exempt of for the taxes this issue freezes
 // (a credit note's, what its invoice's article was), so that a credit note
 // of it gives back what the line bore.
-void figer_exemptions_lignes(bd::Connexion& conn, std::int64_t facture_id) {
-    const std::vector<bd::Ligne> rangees =
-        conn.executer("SELECT id, nature, montant, article_id, exemptions_figees FROM ligne_facture "
-                      "WHERE facture_id=? ORDER BY id",
-                      {facture_id})
-            .lignes;
-    const std::vector<taxes::LigneTaxable> lignes =
-        notes_credit::lignes_a_taxer(conn, facture_id, taxes::lignes_taxables(rangees));
+void figer_exemptions_lignes(bd::Connexion& conn, const decision::Faits& faits) {
     std::vector<bd::Parametres> ecritures;
-    for (std::size_t i = 0; i < rangees.size(); ++i)
-        ecritures.push_back({taxes::texte_codes(taxes::exemptions_de_ligne(conn, lignes[i])), rangees[i]["id"]});
+    for (const auto& [ligne, codes] : decision::exemptions_des_lignes(faits))
+        ecritures.push_back({taxes::texte_codes(codes), ligne});
     conn.executer_plusieurs("UPDATE ligne_facture SET exemptions_figees=? WHERE id=?", ecritures);
 }
 
@@ -285,16 +278,14 @@ struct RegimeFige {
     bd::Valeur no_tvq;
 };
 
-// The regime of the document's day, never the issuer's of today. Under
-// registration, the issuer's numbers while it is registered still; else the
-// numbers its registration last recorded (a company keeps them). An invoice
-// or a credit note never leaves taxed without both.
-RegimeFige regime_du_document(bd::Connexion& conn, const bd::Ligne& emetteur, const std::string& date, bool fiscal) {
-    const taxes::Regime regime = taxes::regime_a_la_date(conn, date);
-    if (regime == taxes::Regime::inconnu) {
-        throw ErreurValidation(taxes::phrase_regime_inconnu(date, taxes::regime_inconnu_avant(conn).value_or(date)));
-    }
-    if (regime == taxes::Regime::petit_fournisseur) return {"petit_fournisseur", {}, {}};
+// The regime of the document's day (`regime`, as its decision read it),
+// never the issuer's of today. Under registration, the issuer's numbers
+// while it is registered still; else the numbers its registration last
+// recorded (a company keeps them). An invoice or a credit note never leaves
+// taxed without both.
+RegimeFige regime_du_document(bd::Connexion& conn, const bd::Ligne& emetteur, taxes::Regime regime,
+                              const std::string& date, bool fiscal) {
+    if (regime != taxes::Regime::inscrit) return {"petit_fournisseur", {}, {}};
     if (emetteur["regime"].texte() == "inscrit") {
         if (fiscal && (est_vide(emetteur["no_tps"]) || est_vide(emetteur["no_tvq"]))) {
             throw NumerosTaxesManquants(MESSAGE_NUMEROS_MANQUANTS);
@@ -315,11 +306,12 @@ RegimeFige regime_du_document(bd::Connexion& conn, const bd::Ligne& emetteur, co
 
 // A credit note of an issued invoice corrects that invoice: it is issued
 // under its regime and numbers, whatever the journal says of any day since.
-RegimeFige regime_emis(bd::Connexion& conn, const bd::Ligne& emetteur, std::int64_t facture_id,
-                       const std::string& date, bool fiscal) {
-    if (const auto credite = notes_credit::regime_credite(conn, facture_id))
-        return {credite->regime, credite->no_tps, credite->no_tvq};
-    return regime_du_document(conn, emetteur, date, fiscal);
+RegimeFige regime_emis(bd::Connexion& conn, const bd::Ligne& emetteur, const decision::Faits& faits, bool fiscal) {
+    if (faits.credit) {
+        const notes_credit::RegimeCredite credite = notes_credit::regime_credite(*faits.credit);
+        return {credite.regime, credite.no_tps, credite.no_tvq};
+    }
+    return regime_du_document(conn, emetteur, faits.fiscaux.regime, faits.date, fiscal);
 }
 
 // The whole issue under its savepoint, without the final commit. The
@@ -336,15 +328,15 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const std::string type_doc = doc["type_doc"].texte();
     const bool fiscal = type_doc == "facture" || type_doc == "note_credit";
     const bool note_credit = type_doc == "note_credit";
-    const RegimeFige regime = regime_emis(conn, *emetteur, facture_id, date, fiscal);
     const auto client = conn.premiere("SELECT * FROM client WHERE id=?", {doc["client_id"]});
 
     // What it bears, as the editor and its page showed it: a refusal there
     // refuses the issue before a number is taken.
-    const decision::Document document = decision::du_document(conn, facture_id, date);
-    const taxes::TaxesDocument calcul = decision::decider(conn, document);
+    const decision::Faits faits = decision::lire(conn, decision::du_document(conn, facture_id, date));
+    const taxes::TaxesDocument calcul = decision::decider(faits);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
-    const Decimal sous_total = decision::sous_total(document.lignes);
+    const RegimeFige regime = regime_emis(conn, *emetteur, faits, fiscal);
+    const Decimal sous_total = decision::sous_total(faits.lignes);
     const Decimal total = sous_total + calcul.total;
     const std::string statut = vraisemblance::reglee_a_l_emission(type_doc, total) ? "payee" : "emise";
 
@@ -364,7 +356,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
         conn.executer("UPDATE facture SET date_echeance=NULL, condition_paiement=NULL WHERE id=?", {facture_id});
     // Written while still a draft: once issued, the lock holds it.
     figer_exoneration(conn, facture_id, calcul);
-    if (fiscal) figer_exemptions_lignes(conn, facture_id);
+    if (fiscal) figer_exemptions_lignes(conn, faits);
     conn.executer(
         "UPDATE facture SET statut=?, numero=?, sequence=?, serie=?, date_emission=?, emis_le=?, "
         "regime_fige=?, no_tps_fige=?, no_tvq_fige=?, langue_figee=?, texte_pied_fige=?, "

@@ -357,13 +357,6 @@ taxes::TaxesDocument taxes_rendues(const FaitsCredit& credit) {
     return r;
 }
 
-std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
-                                               std::vector<taxes::LigneTaxable> lignes) {
-    const std::optional<bd::Ligne> facture = lien(conn, document_id);
-    if (!facture) return lignes;
-    return lignes_de_la_facture(conn, (*facture)["id"].entier(), std::move(lignes));
-}
-
 std::string phrase_sans_taxes(bd::Connexion& conn, std::optional<std::int64_t> document_id, const std::string& date) {
     if (document_id) {
         if (const std::optional<bd::Ligne> facture = lien(conn, *document_id))
@@ -428,12 +421,9 @@ void repondre_taxes(bd::Connexion& conn, std::int64_t note_id, std::int64_t arti
     sp.valider();
 }
 
-std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t note_id) {
-    const std::optional<bd::Ligne> facture = lien(conn, note_id);
-    if (!facture) return std::nullopt;
-    const std::string regime = regime_de(*facture);
-    if (regime != "inscrit") return RegimeCredite{regime, {}, {}};
-    return RegimeCredite{regime, (*facture)["no_tps_fige"], (*facture)["no_tvq_fige"]};
+RegimeCredite regime_credite(const FaitsCredit& credit) {
+    if (!credit.inscrite) return RegimeCredite{"petit_fournisseur", {}, {}};
+    return RegimeCredite{"inscrit", credit.facture["no_tps_fige"], credit.facture["no_tvq_fige"]};
 }
 
 std::string condition_credits(std::string_view facture) {

@@ -126,15 +126,6 @@ taxes::TaxesDocument taxes_rendues(const FaitsCredit& credit);
 std::map<std::int64_t, lignes_emises::Exemptions> exemptions_facturees(
     bd::Connexion& conn, std::int64_t facture_id, const std::map<std::int64_t, taxes::CodesExemptes>& connues = {});
 
-// The lines as the document's taxes read them: a credit note of an issued
-// invoice gives each line of an article that invoice bore what the article
-// was exempt of at the invoice's issue, whatever it is exempt of since, or
-// what is to be told of it (what the user said of it, once asked, carried
-// by the credit note's own lines). Any other line, and any other
-// document's, as given.
-std::vector<taxes::LigneTaxable> lignes_a_taxer(bd::Connexion& conn, std::int64_t document_id,
-                                               std::vector<taxes::LigneTaxable> lignes);
-
 // A line a credit note gives back whose taxes its invoice cannot tell: the
 // invoice was issued before its lines froze their articles' exemptions, and
 // the tax bases it froze fit more than one choice of its lines. Which of
@@ -170,7 +161,7 @@ struct RegimeCredite {
     bd::Valeur no_tps;
     bd::Valeur no_tvq;
 };
-std::optional<RegimeCredite> regime_credite(bd::Connexion& conn, std::int64_t note_id);
+RegimeCredite regime_credite(const FaitsCredit& credit);
 
 // The date whose regime puts an issued document on its side of the GST-QST
 // return (registered or small supplier), as an SQL expression over the

@@ -247,18 +247,11 @@ std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) 
         if (l.contient("exemptions_a_verifier") && !l["exemptions_a_verifier"].est_nul())
             a_verifier = lire_codes(l["exemptions_a_verifier"].texte());
         const std::string nature = l["nature"].texte();
+        const std::optional<std::int64_t> id = l.contient("id") ? l["id"].entier_opt() : std::nullopt;
         resultat.push_back({nature.empty() ? "taxable" : nature, l["montant"].decimal(), article, std::move(figees),
-                            std::move(a_verifier)});
+                            std::move(a_verifier), id});
     }
     return resultat;
-}
-
-CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne) {
-    if (ligne.exemptions_figees) return *ligne.exemptions_figees;
-    CodesExemptes codes;
-    if (!ligne.article_id || *ligne.article_id == 0) return codes;
-    for (const auto& [code, motif] : exemptions(conn, "article", ligne.article_id)) codes.insert(code);
-    return codes;
 }
 
 SituationTaxe ExemptionsClient::situation(const std::string& code) const {
@@ -568,6 +561,8 @@ FaitsFiscaux faits_fiscaux(bd::Connexion& conn, const std::vector<LigneTaxable>&
     FaitsFiscaux f;
     f.date = date_iso;
     f.aujourdhui = horloge::aujourdhui_iso();
+    // What an issue freezes of its lines, taxed or not.
+    f.articles = exemptions_articles(conn, lignes);
     f.regime = regime_a_la_date(conn, date_iso);
     if (f.regime == Regime::inconnu) {
         f.regime_inconnu_avant = regime_inconnu_avant(conn);
@@ -576,7 +571,6 @@ FaitsFiscaux faits_fiscaux(bd::Connexion& conn, const std::vector<LigneTaxable>&
     if (f.regime != Regime::inscrit) return f;
     f.en_vigueur = taux_en_vigueur(conn, date_iso);
     if (date_iso != f.aujourdhui) f.en_vigueur_aujourdhui = taux_en_vigueur(conn, f.aujourdhui);
-    f.articles = exemptions_articles(conn, lignes);
     return f;
 }
 

@@ -180,20 +180,19 @@ struct LigneTaxable {
     // The taxes its document bore that what the document froze cannot tell
     // the line bore or not (`lignes_emises`): none when it can.
     CodesExemptes a_verifier = {};
+    // Its row, for a line read from the database with its id.
+    std::optional<std::int64_t> id = std::nullopt;
 };
 
 // Lines read from the database (columns `nature`, `montant`, optionally
-// `article_id` and `exemptions_figees`); a line without a nature is taxable.
+// `id`, `article_id` and `exemptions_figees`); a line without a nature is
+// taxable.
 std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
 
 // The stored form of frozen exemptions: the codes joined by ",", "" for
 // none; NULL stays for a line not frozen.
 using lignes_emises::lire_codes;
 using lignes_emises::texte_codes;
-
-// What the line's article is exempt of: as frozen, else as its article is
-// today; nothing for a line not from the catalogue.
-CodesExemptes exemptions_de_ligne(bd::Connexion& conn, const LigneTaxable& ligne);
 
 // What the articles of lines not frozen are exempt of today, by article.
 using ExemptionsArticles = std::map<std::int64_t, CarteExemptions>;
