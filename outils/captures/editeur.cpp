@@ -102,6 +102,34 @@ bool capturer_sans_province(const fs::path& dossier) {
     return ok;
 }
 
+// A client in Quebec whose card left its TVH box unticked, as an earlier
+// card let it: the totals say why its draft cannot be issued instead of a
+// total of three taxes, and its page the same; never committed.
+bool capturer_tvh_avec_tps(const fs::path& dossier) {
+    auto conn = moteur::migrations_moteur::ouvrir_et_migrer();
+    const std::int64_t client =
+        conn.executer("INSERT INTO client (nom, nom_famille, adresse, province) VALUES ('Tremblay', 'Tremblay', "
+                      "'1200, rue Racine, Chicoutimi (Québec) G7H 1T1', 'QC')")
+            .dernier_id;
+    bool ok = false;
+    {
+        EditeurFacture editeur(conn);
+        const int index = editeur.combo_client->findData(QVariant::fromValue<qlonglong>(client));
+        if (index >= 0) editeur.combo_client->setCurrentIndex(index);
+        editeur.table->item(0, 1)->setText(QStringLiteral("Réfection de la toiture"));
+        editeur.table->item(0, 3)->setText(QStringLiteral("1 000"));
+        ok = captures::enregistrer(editeur, dossier / "editeur_tvh_avec_tps.png", QSize(captures::LARGEUR, 980));
+    }
+    const std::int64_t id = moteur::factures::creer_brouillon(conn, client);
+    moteur::factures::ajouter_ligne(conn, id, "Réfection de la toiture", 1, 1000);
+    {
+        app::apercu::ApercuFacture apercu(conn, id);
+        ok = captures::enregistrer(apercu, dossier / "apercu_tvh_avec_tps.png", apercu.size()) && ok;
+    }
+    conn.rollback();
+    return ok;
+}
+
 // A company set up today as registered, without saying since when: a draft
 // dated last month shows why it cannot be issued instead of a total.
 bool capturer_regime_inconnu(const fs::path& dossier) {
@@ -138,6 +166,7 @@ const captures::Inscription brouillon{{"editeur_brouillon_rempli", captures::Com
 const captures::Inscription exonere{{"editeur_client_exonere", captures::Compagnie::demonstration, capturer_exonere}};
 const captures::Inscription sans_province{
     {"editeur_client_sans_province", captures::Compagnie::demonstration, capturer_sans_province}};
+const captures::Inscription tvh_avec_tps{{"editeur_tvh_avec_tps", captures::Compagnie::demonstration, capturer_tvh_avec_tps}};
 const captures::Inscription regime_inconnu{{"editeur_regime_inconnu", captures::Compagnie::neuve, capturer_regime_inconnu}};
 
 }  // namespace

@@ -100,6 +100,14 @@ bool capturer_fiche_client(const fs::path& dossier) {
              ok;
     }
     conn.rollback();
+    // A client in Quebec whose TVH box is unticked: the card says no supply
+    // bears it with the TPS and the TVQ, and which box to tick.
+    {
+        app::fiches::DialogueClient melange(conn, id);
+        for (const auto& [code, boite] : melange.taxes_hors)
+            if (code == "TVH") boite->setChecked(false);
+        ok = captures::enregistrer(melange, dossier / "fiche_client_tvh_avec_tps.png", taille_carte(melange)) && ok;
+    }
     // A new card as it opens, nothing typed: each field's hint whole.
     {
         app::fiches::DialogueClient nouvelle(conn);
