@@ -648,13 +648,13 @@ TEST_F(Echange, ExportDesClientsOctetPourOctet) {
 
 TEST_F(Echange, ExportDesArticles) {
     conn.executer("INSERT INTO article (code, libelle_court, prix_unitaire, prix_coutant, quantite_stock, nature, "
-                  "actif) VALUES ('B-2', 'Boulon', '1250.50', 0.1, '3', 'detaxee', 0), ('A-1', 'Vis', '1E+3', NULL, "
-                  "NULL, 'taxable', 1)");
+                  "actif, type_art) VALUES ('B-2', 'Boulon', '1250.50', 0.1, '3', 'detaxee', 0, 'bien'), ('A-1', 'Vis', "
+                  "'1E+3', NULL, NULL, 'taxable', 1, NULL)");
     EXPECT_EQ(exporte("articles"),
-              "\xEF\xBB\xBF" "Code;Libellé;Description;Unité;Prix vendant;Prix coûtant;Quantité en stock;Nature "
-              "fiscale;Catégorie\r\n"
-              "A-1;Vis;;;1000;;;taxable;\r\n"
-              "B-2;Boulon;;;1250.5;0.1;3;detaxee;\r\n");
+              "\xEF\xBB\xBF" "Code;Libellé;Description;Type;Unité;Prix vendant;Prix coûtant;Quantité en stock;"
+              "Nature fiscale;Catégorie\r\n"
+              "A-1;Vis;;;;1000;;;taxable;\r\n"
+              "B-2;Boulon;;bien;;1250.5;0.1;3;detaxee;\r\n");
 }
 
 TEST_F(Echange, ExportDesDocuments) {
@@ -734,7 +734,7 @@ TEST_F(Echange, ExportLuParUnTableurAVirgules) {
     EXPECT_EQ(clients.lignes, (Lignes{{"Dupont, Marie", "a,-b", "Roy\t=2+2", "", "", "", "", "", "", ""},
                                       {"x,=1+1", "", "", "", "", "", "", "", "", "Payé,@SUM(A1),"}}));
     const auto articles = echange::lire_tableau(chemin("articles.csv"));
-    EXPECT_EQ(articles.lignes, (Lignes{{"V-1", "Vis,-10 %", "a,\"=1+1", "", "0", "", "", "", ""}}));
+    EXPECT_EQ(articles.lignes, (Lignes{{"V-1", "Vis,-10 %", "a,\"=1+1", "", "", "0", "", "", "", ""}}));
     EXPECT_EQ(echange::lire_tableau(chemin("factures.csv")).lignes.at(0).at(2), "Passant,=1+1");
 }
 

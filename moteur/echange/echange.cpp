@@ -52,6 +52,7 @@ const Champs CHAMPS_ARTICLE = {
     {"code", "Code"},
     {"libelle_court", "Libellé"},
     {"description", "Description"},
+    {"type_art", "Type"},
     {"unite", "Unité"},
     {"prix_unitaire", "Prix vendant"},
     {"prix_coutant", "Prix coûtant"},
@@ -86,6 +87,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES = 
     {"libelle_court", {"libelle", "libellé", "libelle court", "nom", "titre", "article", "name", "item", "product",
                        "produit", "item name", "product name"}},
     {"description", {"description", "desc", "détail", "detail"}},
+    {"type_art", {"type", "type d'article", "genre", "sorte", "kind"}},
     {"unite", {"unite", "unité", "unit"}},
     {"prix_unitaire", {"prix", "prix vendant", "prix unitaire", "prix de vente", "vendant"}},
     {"prix_coutant", {"prix coutant", "prix coûtant", "coutant", "coût", "cout", "prix d'achat"}},
@@ -258,6 +260,22 @@ std::string nature(const std::string& valeur) {
                            " ». Écrivez « Taxable », « Détaxée » (taux zéro) ou « Exonérée » (aucune taxe).");
 }
 
+// The kind of article a row names; where it names none, its stock column
+// tells: a quantity is a good. A word it does not know refuses the row.
+std::string type_article(const ValeursLigne& v) {
+    const std::string plat = _plat(v["type_art"]);
+    if (plat.empty()) return v["quantite_stock"].empty() ? "service" : "bien";
+    static const std::vector<std::pair<std::string, std::set<std::string>>> TYPES = {
+        {"service", {"service", "services"}},
+        {"bien", {"bien", "biens", "produit", "produits", "marchandise", "marchandises", "good", "goods", "product"}},
+        {"texte", {"texte", "text", "paragraphe"}},
+    };
+    for (const auto& [type, mots] : TYPES) {
+        if (mots.contains(plat)) return type;
+    }
+    throw ErreurValidation("Type illisible : « " + v["type_art"] + " ». Écrivez « Service », « Bien » ou « Texte ».");
+}
+
 // Every Unicode space separator (U+0020, U+00A0, U+202F, U+2009…) taken out:
 // spreadsheets write one of them between digit groups.
 QString sans_espaces(QString t) {
@@ -402,8 +420,7 @@ void inserer_article(bd::Connexion& conn, const std::string& code, const Valeurs
                   "quantite_stock, nature, categorie, type_art) VALUES (?,?,?,?,?,?,?,?,?,?)",
                   {code, libelle, description, v["unite"].empty() ? std::string("unité") : v["unite"],
                    prix && !prix->est_zero() ? prix->texte() : std::string("0"), bd::Valeur(coutant),
-                   bd::Valeur(quantite), nature(v["nature"]), nul_si_vide(v["categorie"]),
-                   v["quantite_stock"].empty() ? "service" : "bien"});
+                   bd::Valeur(quantite), nature(v["nature"]), nul_si_vide(v["categorie"]), type_article(v)});
 }
 
 // ---------------------------------------------------------------- export helpers

@@ -151,9 +151,11 @@ RapportClients importer_clients(bd::Connexion& conn, const Tableau& tableau, con
                                 const std::optional<std::string>& province_sans_indice = std::nullopt);
 
 // Inserts the rows as new articles; an empty map is guessed from the headers.
-// A nature the row's cell does not name (`natures::de_cellule`) refuses the
-// row. Runs as one step: a failure part way, or a stop asked by `suivi`,
-// leaves nothing pending.
+// A nature the row's cell does not name (`natures::de_cellule`), or a kind
+// (« Type ») other than a service, a good or a text, refuses the row; with
+// no kind written, a row with a stock quantity is a good, else a service.
+// Runs as one step: a failure part way, or a stop asked by `suivi`, leaves
+// nothing pending.
 RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
                                   const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage = {},
                                   const Suivi& suivi = {});
