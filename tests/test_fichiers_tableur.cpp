@@ -198,7 +198,8 @@ TEST_F(FichiersTableur, ToutEspaceSepareLesGroupesDeChiffres) {
     const fs::path txt = fichier("catalogue.txt", en_utf16("Code\tLibellé\tPrix\tPrix coûtant\tQuantité\r\n"
                                                            "V-1\tVis\t1\u202F234,56 $\t0,335\t1\u00A0000\r\n"
                                                            "V-2\tÉcrou\t12\u2009345\t1\u20070\t\r\n"
-                                                           "V-3\t\"Boulon\t« long »\"\t\u00A01 000,5\u00A0$\t\t2\u202F500\r\n"));
+                                                           "V-3\t\"Boulon\t« long »\"\t\u00A01 000,5\u00A0$\t\t"
+                                                           "2\u202F500\r\n"));
     const auto boites = importer(txt, "articles");
     ASSERT_EQ(boites.size(), 2u);
     EXPECT_EQ(boites[1].texte, QStringLiteral("3 fiches importées."));

@@ -256,7 +256,7 @@ std::string langue(const std::string& valeur) {
 // would charge the taxes the file said it bore none of.
 std::string nature(const std::string& valeur) {
     if (auto lue = natures::de_cellule(valeur)) return *lue;
-    throw ErreurValidation("Nature fiscale illisible : « " + valeur +
+    throw ErreurValidation("Nature fiscale illisible : « " + texte::citation(valeur) +
                            " ». Écrivez « Taxable », « Détaxée » (taux zéro) ou « Exonérée » (aucune taxe).");
 }
 
@@ -273,7 +273,8 @@ std::string type_article(const ValeursLigne& v) {
     for (const auto& [type, mots] : TYPES) {
         if (mots.contains(plat)) return type;
     }
-    throw ErreurValidation("Type illisible : « " + v["type_art"] + " ». Écrivez « Service », « Bien » ou « Texte ».");
+    throw ErreurValidation("Type illisible : « " + texte::citation(v["type_art"]) +
+                           " ». Écrivez « Service », « Bien » ou « Texte ».");
 }
 
 // Every Unicode space separator (U+0020, U+00A0, U+202F, U+2009…) taken out:
@@ -578,16 +579,18 @@ std::vector<ProvinceLue> provinces_lues(const std::vector<std::string>& entetes,
 
 namespace {
 
-// A row's number: the table's, else counted below one heading row.
+// A row's number: the table's, else counted from the row below its headings.
 class Numeros {
 public:
-    explicit Numeros(const std::vector<std::size_t>* numeros = nullptr) : numeros_(numeros) {}
+    Numeros() = default;
+    explicit Numeros(const Tableau& t) : numeros_(&t.numeros), premier_(t.ligne_entetes + 1) {}
     std::size_t operator()(std::size_t i) const {
-        return numeros_ && i < numeros_->size() ? (*numeros_)[i] : i + 2;
+        return numeros_ && i < numeros_->size() ? (*numeros_)[i] : premier_ + i;
     }
 
 private:
-    const std::vector<std::size_t>* numeros_;
+    const std::vector<std::size_t>* numeros_ = nullptr;
+    std::size_t premier_ = 2;
 };
 
 // The sentence that refuses a row, naming it by what it is and its number.
@@ -691,7 +694,7 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
 RapportClients importer_clients(bd::Connexion& conn, const Tableau& tableau, const Mappage& mappage,
                                 bool sauter_doublons, const Suivi& suivi,
                                 const std::optional<std::string>& province_sans_indice) {
-    return importer_clients_numerotes(conn, tableau.entetes, tableau.lignes, Numeros(&tableau.numeros), mappage,
+    return importer_clients_numerotes(conn, tableau.entetes, tableau.lignes, Numeros(tableau), mappage,
                                       sauter_doublons, suivi, province_sans_indice);
 }
 
@@ -703,7 +706,7 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
 
 RapportArticles importer_articles(bd::Connexion& conn, const Tableau& tableau, const Mappage& mappage,
                                   const Suivi& suivi) {
-    return importer_articles_numerotes(conn, tableau.entetes, tableau.lignes, Numeros(&tableau.numeros), mappage,
+    return importer_articles_numerotes(conn, tableau.entetes, tableau.lignes, Numeros(tableau), mappage,
                                        suivi);
 }
 
