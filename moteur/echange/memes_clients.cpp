@@ -3,6 +3,8 @@
 #include "moteur/fiches/archivage.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace moteur::memes_clients {
 
@@ -11,7 +13,13 @@ namespace {
 // Between the parts of a key: no flattened text holds it.
 constexpr char SEPARATEUR = '\x1F';
 
-bool compatibles(const std::string& a, const std::string& b) { return a.empty() || b.empty() || a == b; }
+std::uint64_t empreinte(std::string_view texte) {
+    if (texte.empty()) return 0;
+    const std::uint64_t e = std::hash<std::string_view>{}(texte);
+    return e == 0 ? 1 : e;
+}
+
+bool compatibles(std::uint64_t a, std::uint64_t b) { return a == 0 || b == 0 || a == b; }
 
 }  // namespace
 
@@ -25,23 +33,26 @@ Index::Index(bd::Connexion& conn) {
 }
 
 Index::Plat Index::aplatir(const Client& c) {
-    Plat p{archivage::_plat(c.nom_famille), {archivage::_plat(c.prenom), archivage::_plat(c.compagnie)}, {}};
+    const std::string famille = archivage::_plat(c.nom_famille);
+    const std::string prenom = archivage::_plat(c.prenom);
+    const std::string compagnie = archivage::_plat(c.compagnie);
+    Plat p{{empreinte(prenom), empreinte(compagnie)}, {}};
+    // A person and a company alone are never the same: the family name
+    // (empty for a company) is part of every key.
     const auto identifiant = [&](char genre, const std::string& valeur) {
-        if (!valeur.empty()) p.identifiants.push_back(std::string(1, genre) + SEPARATEUR + valeur);
+        if (valeur.empty()) return;
+        p.identifiants.push_back(empreinte(std::string(1, genre) + SEPARATEUR + valeur + SEPARATEUR + famille));
     };
     // A person is named by family and first name, a company alone by itself
     // and the first name of whom the row names there.
-    if (!p.famille.empty()) {
-        identifiant('n', p.nom.prenom + SEPARATEUR);
-    } else {
-        identifiant('s', p.nom.compagnie.empty() ? std::string() : p.nom.compagnie + SEPARATEUR + p.nom.prenom);
+    if (!famille.empty()) {
+        identifiant('n', prenom + SEPARATEUR);
+    } else if (!compagnie.empty()) {
+        identifiant('s', compagnie + SEPARATEUR + prenom);
     }
     identifiant('c', archivage::_plat(c.courriel));
     identifiant('t', archivage::_chiffres(c.telephone));
     identifiant('t', archivage::_chiffres(c.cellulaire));
-    // A person and a company alone are never the same: the family name
-    // (empty for a company) is part of every key.
-    for (std::string& id : p.identifiants) id += SEPARATEUR + p.famille;
     std::sort(p.identifiants.begin(), p.identifiants.end());
     p.identifiants.erase(std::unique(p.identifiants.begin(), p.identifiants.end()), p.identifiants.end());
     return p;
@@ -49,23 +60,22 @@ Index::Plat Index::aplatir(const Client& c) {
 
 bool Index::contient(const Client& c) const {
     const Plat p = aplatir(c);
-    for (const std::string& cle : p.identifiants) {
-        const auto trouve = par_cle_.find(cle);
-        if (trouve == par_cle_.end()) continue;
-        for (const std::uint32_t i : trouve->second) {
-            if (compatibles(noms_[i].prenom, p.nom.prenom) && compatibles(noms_[i].compagnie, p.nom.compagnie))
-                return true;
+    for (const std::uint64_t cle : p.identifiants) {
+        const auto [debut, fin] = par_cle_.equal_range(cle);
+        for (auto it = debut; it != fin; ++it) {
+            const Nom& n = noms_[it->second];
+            if (compatibles(n.prenom, p.nom.prenom) && compatibles(n.compagnie, p.nom.compagnie)) return true;
         }
     }
     return false;
 }
 
 void Index::ajouter(const Client& c) {
-    Plat p = aplatir(c);
+    const Plat p = aplatir(c);
     if (p.identifiants.empty()) return;
     const auto i = static_cast<std::uint32_t>(noms_.size());
-    noms_.push_back(std::move(p.nom));
-    for (std::string& cle : p.identifiants) par_cle_[std::move(cle)].push_back(i);
+    noms_.push_back(p.nom);
+    for (const std::uint64_t cle : p.identifiants) par_cle_.emplace(cle, i);
 }
 
 }  // namespace moteur::memes_clients

@@ -39,19 +39,21 @@ public:
     void ajouter(const Client& c);
 
 private:
+    // Each flattened text by a 64-bit fingerprint (0 for none): a file of
+    // 200,000 rows is checked in a few megabytes; two texts that differ
+    // share one once in billions of billions.
     struct Nom {
-        std::string prenom, compagnie;
+        std::uint64_t prenom = 0, compagnie = 0;
     };
     struct Plat {
-        std::string famille;
         Nom nom;
-        std::vector<std::string> identifiants;
+        std::vector<std::uint64_t> identifiants;
     };
     static Plat aplatir(const Client& c);
 
     std::vector<Nom> noms_;
     // Each identifier with its family name → the clients that bear them.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> par_cle_;
+    std::unordered_multimap<std::uint64_t, std::uint32_t> par_cle_;
 };
 
 }  // namespace moteur::memes_clients
