@@ -1,6 +1,6 @@
 // Importing a client file of 20,000 rows into the company (2,000 clients at
-// both scales), one row in twenty a look-alike. Goal: a few seconds, however
-// many clients the company and the file hold. Rows as described in mesure.h.
+// both scales), one row in twenty the same person as a client there. Goal: a
+// few seconds, however many clients the company and the file hold. Rows as described in mesure.h.
 
 #include "mesure.h"
 
@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,16 +17,18 @@ namespace {
 constexpr int LIGNES = 20000;
 
 std::vector<std::vector<std::string>> fichier_clients(moteur::bd::Connexion& conn) {
-    std::vector<std::string> existants;
-    conn.pour_chaque("SELECT COALESCE(nom_famille, nom) FROM client WHERE systeme IS NULL ORDER BY id", {},
-                     [&](const moteur::bd::Ligne& l) { existants.push_back(l[0].texte()); });
+    std::vector<std::pair<std::string, std::string>> existants;
+    conn.pour_chaque("SELECT COALESCE(nom_famille, nom), COALESCE(prenom, '') FROM client WHERE systeme IS NULL "
+                     "ORDER BY id",
+                     {}, [&](const moteur::bd::Ligne& l) { existants.emplace_back(l[0].texte(), l[1].texte()); });
     if (existants.empty()) throw std::runtime_error("aucun client dans la base");
     std::vector<std::vector<std::string>> lignes;
     lignes.reserve(LIGNES);
     for (int i = 0; i < LIGNES; ++i) {
         const std::string n = std::to_string(i);
         if (i % 20 == 0) {
-            lignes.push_back({existants[static_cast<std::size_t>(i) % existants.size()], "", "", "", ""});
+            const auto& [famille, prenom] = existants[static_cast<std::size_t>(i) % existants.size()];
+            lignes.push_back({famille, prenom, "", "", ""});
             continue;
         }
         lignes.push_back({"Importé " + n, "Prénom " + n, "Compagnie importée " + n,

@@ -188,7 +188,11 @@ TEST(EchangeDecimal, FormesAcceptees) {
         {"0", "0"},
         {"$", std::nullopt},
         {"1,234.56", std::nullopt},
-        {"1\u202F234,56", std::nullopt},
+        // Every Unicode space between digit groups: narrow no-break, thin,
+        // figure, em and ideographic.
+        {"1\u202F234,56", "1234.56"},
+        {"1\u2009234\u2007567,5", "1234567.5"},
+        {"\u20031\u3000000 $", "1000"},
         {"abc", std::nullopt},
         {"", std::nullopt},
         {std::nullopt, std::nullopt},
@@ -220,18 +224,19 @@ TEST_F(Echange, ImportDeClients) {
     const Lignes lignes = {
         {" Roy ", "Émile", "", "450 555-1234", "emile@roy.ca", "Anglais", "Payer comptant"},
         {"", "Marie", "", "", "marie@x.ca"},                       // no name, no company
-        {"Autre", "", "", "(450) 555 1234"},                       // same telephone as the first row
+        {"Roy", "", "", "(450) 555 1234"},                         // the first row's person and telephone
         {"", "", " Acme inc. ", "", "", " english "},              // company alone
         {"Tremblay", "", "Tremblay inc."},
-        {"Nouveau", "", "", "8195550000"},                         // looks like an archived client
+        {"Vieux", "", "", "8195550000"},                           // an archived client
         {"Court"},
     };
     const auto r = echange::importer_clients(conn, entetes, lignes);
     EXPECT_EQ(r.importes, 4);
-    EXPECT_EQ(r.doublons, (std::vector<std::string>{"Autre", "Nouveau"}));
+    EXPECT_EQ(r.doublons, (std::vector<echange::LigneSautee>{{4, "Roy"}, {7, "Vieux"}}));
     EXPECT_EQ(r.lignes_vides, 1);
 
-    const auto roy = conn.premiere("SELECT * FROM client WHERE nom='Roy'");
+    // Named as the card names a client: the company, else first and family name.
+    const auto roy = conn.premiere("SELECT * FROM client WHERE nom='Émile Roy'");
     ASSERT_TRUE(roy);
     EXPECT_EQ((*roy)["nom_famille"].texte(), "Roy");
     EXPECT_EQ((*roy)["prenom"].texte(), "Émile");
@@ -241,7 +246,7 @@ TEST_F(Echange, ImportDeClients) {
     EXPECT_EQ((*roy)["actif"].entier(), 1);
     EXPECT_TRUE((*roy)["systeme"].est_nul());
     EXPECT_EQ(colonne_client("Acme inc.", "langue"), "en");
-    EXPECT_EQ(colonne_client("Tremblay", "compagnie"), "Tremblay inc.");
+    EXPECT_EQ(colonne_client("Tremblay inc.", "nom_famille"), "Tremblay");
     EXPECT_EQ(colonne_client("Court", "langue"), "fr");
     // The address is the client's principal e-mail, the one documents go to,
     // as the client card records it.
@@ -262,16 +267,17 @@ TEST_F(Echange, CellulesTropLonguesOuInvisiblesRefusees) {
     const auto r = echange::importer_clients(conn, {"Nom", "Remarque"}, clients);
     EXPECT_EQ(r.importes, 1);
     ASSERT_EQ(r.refusees.size(), 2U);
-    EXPECT_EQ(r.refusees[0], "Client « " + std::string(60, 'N') + "… » non importé — Nom : 200 caractères au plus.");
-    EXPECT_EQ(r.refusees[1], "Client « Roy » non importé — Note sur ses factures contient un caractère invisible "
-                             "(caractère de contrôle) : retirez-le.");
+    EXPECT_EQ(r.refusees[0],
+              "Client « " + std::string(60, 'N') + "… » (ligne 2) non importé — Nom : 200 caractères au plus.");
+    EXPECT_EQ(r.refusees[1], "Client « Roy » (ligne 3) non importé — Note sur ses factures contient un caractère "
+                             "invisible (caractère de contrôle) : retirez-le.");
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE nom='Tremblay'").entier(), 1);
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM client WHERE LENGTH(nom) > 200").entier(), 0);
 
     const auto a = echange::importer_articles(conn, {"Code", "Libellé"}, {{"A1", std::string(201, 'x')}, {"A2", "Vis"}});
     EXPECT_EQ(a.importes, 1);
     ASSERT_EQ(a.refusees.size(), 1U);
-    EXPECT_EQ(a.refusees[0], "Article « A1 » non importé — Libellé : 200 caractères au plus.");
+    EXPECT_EQ(a.refusees[0], "Article « A1 » (ligne 2) non importé — Libellé : 200 caractères au plus.");
 }
 
 TEST_F(Echange, LanguesDesClients) {
@@ -288,11 +294,13 @@ TEST_F(Echange, LanguesDesClients) {
     EXPECT_EQ(colonne_client("Sans langue", "langue"), "fr");
 }
 
+// A person of a company and the company alone are two clients; the same
+// person written again without the company is one.
 TEST_F(Echange, DoublonsDansLeFichierEtSansRecherche) {
     const Lignes lignes = {{"Roy", "Roy inc."}, {"", "ROY INC"}, {"Roy", ""}};
     auto r = echange::importer_clients(conn, {"Nom", "Compagnie"}, lignes);
-    EXPECT_EQ(r.importes, 1);
-    EXPECT_EQ(r.doublons, (std::vector<std::string>{"ROY INC", "Roy"}));
+    EXPECT_EQ(r.importes, 2);
+    EXPECT_EQ(r.doublons, (std::vector<echange::LigneSautee>{{4, "Roy"}}));
     r = echange::importer_clients(conn, {"Nom", "Compagnie"}, lignes, {}, false);
     EXPECT_EQ(r.importes, 3);
     EXPECT_TRUE(r.doublons.empty());
@@ -302,9 +310,10 @@ TEST_F(Echange, ColonneDesNomsIntrouvable) {
     const auto avant = conn.compteur_changements();
     EXPECT_EQ(message_de([&] { echange::importer_clients(conn, {"Prénom", "Courriel"}, {{"Émile", "e@x.ca"}}); }),
               "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
-              "« Compagnie ».");
+              "« Compagnie », dont le titre est sur l'une de ses 10 premières lignes.");
     EXPECT_EQ(message_de([&] { echange::importer_articles(conn, {"Libellé", "Prix"}, {{"Vis", "1"}}); }),
-              "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».");
+              "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code », dont le "
+              "titre est sur l'une de ses 10 premières lignes.");
     EXPECT_EQ(conn.compteur_changements(), avant);
 }
 
@@ -316,7 +325,7 @@ TEST_F(Echange, MappageDonneParLAppelant) {
     EXPECT_EQ(r.importes, 1);
     const auto roy = conn.premiere("SELECT * FROM client WHERE nom_famille='Roy'");
     ASSERT_TRUE(roy);
-    EXPECT_EQ((*roy)["nom"].texte(), "Roy");  // the display name is the family name
+    EXPECT_EQ((*roy)["nom"].texte(), "Roy");  // the display name is the card's, never the mapped one
     EXPECT_TRUE((*roy)["systeme"].est_nul());
     EXPECT_EQ((*roy)["actif"].entier(), 1);
     EXPECT_NE((*roy)["id"].entier(), 0);
@@ -381,57 +390,66 @@ TEST_F(Echange, UnImportArreteNeLaisseRienEnSuspens) {
 
 // ---------------------------------------------------------------- article import
 
-// The import finds the same look-alikes as the client card, one row at a
-// time, against the clients already there and the rows imported before.
-TEST_F(Echange, DoublonsCommeLaFicheClient) {
-    const auto semer = [](bd::Connexion& c) {
-        c.executer("INSERT INTO client (nom, nom_famille, compagnie, telephone, cellulaire, courriel_affiche) VALUES "
-                   "('Roy', 'Roy', NULL, '450 555-1234', '514-555-9999', 'Emile@Roy.ca'), "
-                   "('Acme', NULL, 'Acmé Inc.', NULL, NULL, NULL)");
-        archivage::archiver(
-            c, "client", c.executer("INSERT INTO client (nom, nom_famille) VALUES ('Vieux', 'Vieux-Bois')").dernier_id);
-        // A built-in client never counts.
-        c.executer("INSERT INTO client (nom, nom_famille, systeme) VALUES ('Comptoir', 'Comptoir', 1)");
-        c.commit();
-    };
-    semer(conn);
+// The import skips a row only when it is the same person as a client there
+// or a row before it: the same name, or an e-mail or telephone of one whose
+// name differs in nothing. The card's look-alike search, where the user
+// answers, still asks of every row that shares a family name, a telephone,
+// an e-mail or a company.
+TEST_F(Echange, SauteSeulementLaMemePersonne) {
+    conn.executer("INSERT INTO client (nom, nom_famille, compagnie, telephone, cellulaire, courriel_affiche) VALUES "
+                  "('Roy', 'Roy', NULL, '450 555-1234', '514-555-9999', 'Emile@Roy.ca'), "
+                  "('Acme', NULL, 'Acmé Inc.', NULL, NULL, NULL)");
+    archivage::archiver(
+        conn, "client", conn.executer("INSERT INTO client (nom, nom_famille) VALUES ('Vieux', 'Vieux-Bois')").dernier_id);
+    // A built-in client never counts.
+    conn.executer("INSERT INTO client (nom, nom_famille, systeme) VALUES ('Comptoir', 'Comptoir', 1)");
     const std::vector<std::string> entetes = {"Nom", "Prénom", "Compagnie", "Tél", "Cellulaire", "Courriel"};
-    const Lignes lignes = {
-        {"roy", "Luc"},                             // same family name, other first name
-        {"Gagnon", "", "", "4505551234"},           // telephone of a telephone
-        {"Côté", "", "", "(514) 555 9999"},         // telephone of a mobile
-        {"Lévesque", "", "", "", "450 555 1234"},   // the row's mobile is not compared
-        {"Bouchard", "", "", "", "", " EMILE@roy.CA "},
-        {"", "", "ACME INC"},                       // company, accents and case aside
-        {"Vieux Bois"},                             // an archived client
-        {"Comptoir"},
-        {"Neuf", "", "Neuf inc.", "819 555 0000"},
-        {"Autre", "", "", "8195550000"},            // looks like a row imported just before
-        {"", "", "neuf inc"},
-        {"Pelletier", "", "", "", "", "---"},       // an e-mail that flattens to nothing
-        {"Pépin", "", "", "", "", "---"},
-        {"Sans", "", "", "abc"},                    // a telephone without digits
-        {"Sans2", "", "", "-"},
+    const struct {
+        std::vector<std::string> ligne;
+        bool sautee;
+        bool la_fiche_demande;  // the card's search finds a look-alike among the clients there before
+    } cas[] = {
+        {{"roy", "Luc"}, false, true},                              // a family name, another first name
+        {{"Gagnon", "", "", "4505551234"}, false, true},            // Roy's telephone, another family
+        {{"Côté", "", "", "(514) 555 9999"}, false, true},          // Roy's mobile, another family
+        {{"Lévesque", "", "", "", "450 555 1234"}, false, false},   // the card compares no row's mobile
+        {{"Bouchard", "", "", "", "", " EMILE@roy.CA "}, false, true},
+        {{"ROY", "Émile", "", "", "450-555-1234"}, true, true},     // Roy's telephone, as his mobile, his name
+        {{"Roy", "", "", "", "", "emile@ROY.ca"}, true, true},      // Roy's e-mail, his name
+        {{"", "", "ACME INC"}, true, true},                         // the company, accents and case aside
+        {{"Dubé", "", "ACME INC"}, false, true},                    // a person of that company
+        {{"Vieux Bois"}, true, true},                               // an archived client
+        {{"Comptoir"}, false, false},
+        {{"Neuf", "", "Neuf inc.", "819 555 0000"}, false, false},
+        {{"Autre", "", "", "8195550000"}, false, false},            // a row's telephone, another family
+        {{"", "", "neuf inc"}, false, false},                       // the company alone, not its person
+        {{"neuf", "", "", "", "", ""}, true, false},                // that person, without the company
+        {{"Neuf", "", "Autre inc.", "819 555 0000"}, false, false}, // the same name at another company
+        {{"Pelletier", "", "", "", "", "---"}, false, false},
+        {{"Pépin", "", "", "", "", "---"}, false, false},           // an e-mail that flattens to nothing
+        {{"Sans", "", "", "abc"}, false, false},                    // a telephone without digits
+        {{"Sans2", "", "", "-"}, false, false},
     };
-    // Reference: the card's search before each row, then the row added as is.
-    bd::Connexion reference = nouvelle_base("reference.db");
-    semer(reference);
-    std::vector<std::string> attendus;
-    for (const auto& l : lignes) {
+    Lignes lignes;
+    std::vector<echange::LigneSautee> attendues;
+    for (const auto& k : cas) {
+        const auto& l = k.ligne;
         const archivage::Sonde sonde{.nom_famille = texte_rogne(l, 0), .prenom = texte_rogne(l, 1),
                                      .compagnie = texte_rogne(l, 2), .telephone = texte_rogne(l, 3),
                                      .courriel = texte_rogne(l, 5)};
-        if (!archivage::doublons_client(reference, sonde).empty()) {
-            attendus.push_back(sonde.nom_famille.empty() ? sonde.compagnie : sonde.nom_famille);
-        } else {
-            echange::importer_clients(reference, entetes, {l}, {}, false);
+        EXPECT_EQ(!archivage::doublons_client(conn, sonde).empty(), k.la_fiche_demande) << l[0];
+        lignes.push_back(l);
+        if (k.sautee) {
+            const std::string nom = sonde.compagnie.empty() ? texte_rogne({sonde.prenom + " " + sonde.nom_famille}, 0)
+                                                            : sonde.compagnie;
+            attendues.push_back({lignes.size() + 1, nom});
         }
     }
     const auto r = echange::importer_clients(conn, entetes, lignes);
-    EXPECT_EQ(r.doublons, attendus);
-    EXPECT_EQ(r.doublons, (std::vector<std::string>{"roy", "Gagnon", "Côté", "Bouchard", "ACME INC", "Vieux Bois",
-                                                    "Autre", "neuf inc"}));
-    EXPECT_EQ(r.importes, static_cast<std::int64_t>(lignes.size() - attendus.size()));
+    EXPECT_EQ(r.doublons, attendues);
+    EXPECT_EQ(r.doublons, (std::vector<echange::LigneSautee>{
+                              {7, "Émile ROY"}, {8, "Roy"}, {9, "ACME INC"}, {11, "Vieux Bois"}, {16, "neuf"}}));
+    EXPECT_EQ(r.importes, static_cast<std::int64_t>(lignes.size() - attendues.size()));
 }
 
 // Each row is checked against an index of the clients, not by reading every
@@ -459,7 +477,7 @@ TEST_F(Echange, ImportLitLesClientsUneSeuleFois) {
     const auto r = echange::importer_clients(conn, {"Nom", "Tél"}, lignes);
     sqlite3_trace_v2(conn.brut(), 0, nullptr, nullptr);
     EXPECT_EQ(r.importes, 300);
-    EXPECT_EQ(r.doublons, std::vector<std::string>{"Existant7"});
+    EXPECT_EQ(r.doublons, (std::vector<echange::LigneSautee>{{302, "Existant7"}}));
     EXPECT_LE(lues, 2 * 301);
 }
 
@@ -518,16 +536,39 @@ TEST_F(Echange, ImportDArticles) {
     EXPECT_EQ(conn.valeur("SELECT COUNT(*) FROM article WHERE code='cd-3'").entier(), 1);  // untouched
 }
 
+// A catalogue's « Nature fiscale » is read in the words people write there,
+// accents and case aside; a cell it cannot read whole refuses its row,
+// named by its line, never imported as taxable.
 TEST_F(Echange, NaturesFiscales) {
     const std::vector<std::pair<std::string, std::string>> cas = {
-        {"Détaxée", "detaxee"}, {"detaxe", "detaxee"},   {"DÉTAXÉ (0 %)", "detaxee"}, {"Exonéré", "exoneree"},
-        {"exonérée", "exoneree"}, {"TPS et TVQ", "taxable"}, {"", "taxable"},          {"taxable", "taxable"},
+        {"Détaxée", "detaxee"},       {"detaxe", "detaxee"},         {"DÉTAXÉ (0 %)", "detaxee"},
+        {"Zéro", "detaxee"},          {"Taux zéro", "detaxee"},      {"0 %", "detaxee"},
+        {"zero-rated", "detaxee"},    {"Exonéré", "exoneree"},       {"exonérée", "exoneree"},
+        {"Exempt", "exoneree"},       {"Exempté", "exoneree"},       {"EXEMPTÉE", "exoneree"},
+        {"Non taxable", "exoneree"},  {"non-taxable", "exoneree"},   {"Aucune taxe", "exoneree"},
+        {"Sans taxes", "exoneree"},   {"Pas de taxe", "exoneree"},   {"Non", "exoneree"},
+        {"Tax exempt", "exoneree"},   {"TPS et TVQ", "taxable"},     {"", "taxable"},
+        {"taxable", "taxable"},       {"Taxable", "taxable"},        {"Taxes", "taxable"},
+        {"Oui", "taxable"},           {"Non exonéré", "taxable"},    {"TPS + TVQ", "taxable"},
+        {"exoneree", "exoneree"},     {"detaxee", "detaxee"},
     };
+    const std::vector<std::string> illisibles = {"Bof", "15 %", "0", "Taxable sauf TVQ", "Détaxé ou exonéré", "?",
+                                                 "HT", "Non applicable ici"};
     Lignes lignes;
     for (std::size_t i = 0; i < cas.size(); ++i) lignes.push_back({"N" + std::to_string(i), cas[i].first});
-    echange::importer_articles(conn, {"Code", "Nature"}, lignes);
+    for (std::size_t i = 0; i < illisibles.size(); ++i) lignes.push_back({"X" + std::to_string(i), illisibles[i]});
+    const auto r = echange::importer_articles(conn, {"Code", "Nature fiscale"}, lignes);
+    EXPECT_EQ(r.importes, static_cast<std::int64_t>(cas.size()));
     for (std::size_t i = 0; i < cas.size(); ++i)
         EXPECT_EQ(article("N" + std::to_string(i)).value()["nature"].texte(), cas[i].second) << cas[i].first;
+    ASSERT_EQ(r.refusees.size(), illisibles.size());
+    for (std::size_t i = 0; i < illisibles.size(); ++i) {
+        EXPECT_EQ(r.refusees[i], "Article « X" + std::to_string(i) + " » (ligne " +
+                                     std::to_string(cas.size() + i + 2) + ") non importé — Nature fiscale illisible : « " +
+                                     illisibles[i] +
+                                     " ». Écrivez « Taxable », « Détaxée » (taux zéro) ou « Exonérée » (aucune taxe).");
+        EXPECT_FALSE(article("X" + std::to_string(i)));
+    }
     echange::importer_articles(conn, {"Code"}, {{"sans-nature"}});
     EXPECT_EQ(article("SANS-NATURE").value()["nature"].texte(), "taxable");
     EXPECT_EQ(article("SANS-NATURE").value()["type_art"].texte(), "service");
@@ -558,12 +599,12 @@ TEST_F(Echange, PrixIllisibleRefuseSaLigne) {
         const char* message;  // nullptr when imported
     };
     const Cas cas[] = {
-        {"A1", "abc", "", "Article « A1 » non importé — Prix vendant illisible : « abc »."},
-        {"A2", "NaN", "", "Article « A2 » non importé — Prix vendant illisible : « NaN »."},
-        {"A3", "", "-inf", "Article « A3 » non importé — Prix coûtant illisible : « -inf »."},
-        {"A4", "0,00001", "", "Article « A4 » non importé — Prix vendant invalide : « 0.00001 » (au plus quatre "
+        {"A1", "abc", "", "Article « A1 » (ligne 2) non importé — Prix vendant illisible : « abc »."},
+        {"A2", "NaN", "", "Article « A2 » (ligne 3) non importé — Prix vendant illisible : « NaN »."},
+        {"A3", "", "-inf", "Article « A3 » (ligne 4) non importé — Prix coûtant illisible : « -inf »."},
+        {"A4", "0,00001", "", "Article « A4 » (ligne 5) non importé — Prix vendant invalide : « 0.00001 » (au plus quatre "
                               "décimales)."},
-        {"A5", "1E+25", "", "Article « A5 » non importé — Prix vendant hors limites : « 10000000000000000000000000 » "
+        {"A5", "1E+25", "", "Article « A5 » (ligne 6) non importé — Prix vendant hors limites : « 10000000000000000000000000 » "
                             "(au plus 999 999 999 999,99 en valeur absolue)."},
         {"A6", "12,50 $", "7", nullptr},
         {"A7", "", "", nullptr},
@@ -588,30 +629,32 @@ TEST_F(Echange, PrixIllisibleRefuseSaLigne) {
 // ---------------------------------------------------------------- export
 
 TEST_F(Echange, ExportDesClientsOctetPourOctet) {
-    EXPECT_EQ(exporte("clients"),
-              "\xEF\xBB\xBFNom;Prénom;Compagnie;Adresse;Téléphone;Cellulaire;Courriel;Langue;Note sur ses factures\r\n");
-    conn.executer("INSERT INTO client (nom, nom_famille, prenom, adresse, langue, note_facture, telephone) VALUES "
-                  "('Roy', 'Roy', 'Émile', '12 rue A\nMontréal', 'fr', 'Net 30; merci', 4505551234)");
-    conn.executer("INSERT INTO client (nom, compagnie, langue) VALUES ('Acme', 'Acme \"la vraie\"', 'en')");
+    EXPECT_EQ(exporte("clients"), "\xEF\xBB\xBFNom;Prénom;Compagnie;Adresse;Province;Téléphone;Cellulaire;Courriel;"
+                                  "Langue;Note sur ses factures\r\n");
+    conn.executer("INSERT INTO client (nom, nom_famille, prenom, adresse, langue, note_facture, telephone, province) "
+                  "VALUES ('Roy', 'Roy', 'Émile', '12 rue A\nMontréal', 'fr', 'Net 30; merci', 4505551234, 'QC')");
+    conn.executer("INSERT INTO client (nom, compagnie, langue, province) VALUES ('Acme', 'Acme \"la vraie\"', 'en', "
+                  "'HC')");
     conn.executer("INSERT INTO client (nom, nom_famille, actif, archive_le) VALUES ('Zèbre', 'Zèbre', 0, '2024-01-01')");
     conn.executer("INSERT INTO client (nom) VALUES ('Sans nom')");
     EXPECT_EQ(exporte("clients"),
-              "\xEF\xBB\xBFNom;Prénom;Compagnie;Adresse;Téléphone;Cellulaire;Courriel;Langue;Note sur ses factures\r\n"
-              ";;;;;;;;\r\n"
-              ";;\"Acme \"\"la vraie\"\"\";;;;;en;\r\n"
-              "Roy;Émile;;\"12 rue A\nMontréal\";4505551234;;;fr;\"Net 30; merci\"\r\n"
-              "Zèbre;;;;;;;;\r\n");
+              "\xEF\xBB\xBFNom;Prénom;Compagnie;Adresse;Province;Téléphone;Cellulaire;Courriel;Langue;Note sur ses "
+              "factures\r\n"
+              ";;;;;;;;;\r\n"
+              ";;\"Acme \"\"la vraie\"\"\";;Hors du Canada;;;;en;\r\n"
+              "Roy;Émile;;\"12 rue A\nMontréal\";Québec;4505551234;;;fr;\"Net 30; merci\"\r\n"
+              "Zèbre;;;;;;;;;\r\n");
 }
 
 TEST_F(Echange, ExportDesArticles) {
     conn.executer("INSERT INTO article (code, libelle_court, prix_unitaire, prix_coutant, quantite_stock, nature, "
-                  "actif) VALUES ('B-2', 'Boulon', '1250.50', 0.1, '3', 'detaxee', 0), ('A-1', 'Vis', '1E+3', NULL, "
-                  "NULL, 'taxable', 1)");
+                  "actif, type_art) VALUES ('B-2', 'Boulon', '1250.50', 0.1, '3', 'detaxee', 0, 'bien'), ('A-1', 'Vis', "
+                  "'1E+3', NULL, NULL, 'taxable', 1, NULL)");
     EXPECT_EQ(exporte("articles"),
-              "\xEF\xBB\xBF" "Code;Libellé;Description;Unité;Prix vendant;Prix coûtant;Quantité en stock;Nature "
-              "fiscale;Catégorie\r\n"
-              "A-1;Vis;;;1000;;;taxable;\r\n"
-              "B-2;Boulon;;;1250.5;0.1;3;detaxee;\r\n");
+              "\xEF\xBB\xBF" "Code;Libellé;Description;Type;Unité;Prix vendant;Prix coûtant;Quantité en stock;"
+              "Nature fiscale;Catégorie\r\n"
+              "A-1;Vis;;;;1000;;;taxable;\r\n"
+              "B-2;Boulon;;bien;;1250.5;0.1;3;detaxee;\r\n");
 }
 
 TEST_F(Echange, ExportDesDocuments) {
@@ -644,7 +687,7 @@ TEST_F(Echange, ExportRelitCeQuIlEcrit) {
     const auto t = echange::lire_tableau(chemin("clients.csv"));
     EXPECT_EQ(t.entetes.front(), "Nom");
     ASSERT_EQ(t.lignes.size(), 1u);
-    EXPECT_EQ(t.lignes[0][8], "a;b\r\nc \"d\"");
+    EXPECT_EQ(t.lignes[0][9], "a;b\r\nc \"d\"");
     const auto r = echange::importer_clients(conn, t.entetes, t.lignes, {}, false);
     EXPECT_EQ(r.importes, 1);
 }
@@ -688,10 +731,10 @@ TEST_F(Echange, ExportLuParUnTableurAVirgules) {
     EXPECT_EQ(a_la_virgule[1][0].rfind("Dupont, Marie;", 0), 0u) << a_la_virgule[1][0];
 
     const auto clients = echange::lire_tableau(chemin("clients.csv"));
-    EXPECT_EQ(clients.lignes, (Lignes{{"Dupont, Marie", "a,-b", "Roy\t=2+2", "", "", "", "", "", ""},
-                                      {"x,=1+1", "", "", "", "", "", "", "", "Payé,@SUM(A1),"}}));
+    EXPECT_EQ(clients.lignes, (Lignes{{"Dupont, Marie", "a,-b", "Roy\t=2+2", "", "", "", "", "", "", ""},
+                                      {"x,=1+1", "", "", "", "", "", "", "", "", "Payé,@SUM(A1),"}}));
     const auto articles = echange::lire_tableau(chemin("articles.csv"));
-    EXPECT_EQ(articles.lignes, (Lignes{{"V-1", "Vis,-10 %", "a,\"=1+1", "", "0", "", "", "", ""}}));
+    EXPECT_EQ(articles.lignes, (Lignes{{"V-1", "Vis,-10 %", "a,\"=1+1", "", "", "0", "", "", "", ""}}));
     EXPECT_EQ(echange::lire_tableau(chemin("factures.csv")).lignes.at(0).at(2), "Passant,=1+1");
 }
 

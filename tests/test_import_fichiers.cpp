@@ -129,9 +129,10 @@ TEST_F(ImportFichiers, ControlesDeDirectionRefusesALImport) {
     const QString sens = QStringLiteral(" contient un caractère invisible qui inverse le sens du texte (contrôle de "
                                         "direction) : retirez-le.");
     const Cas cas[] = {
-        {csv, QStringLiteral("1 fiche importée.\n1 ligne refusée :\nClient « Gagnon » non importé — Nom") + sens},
+        {csv, QStringLiteral("1 fiche importée.\n1 ligne refusée :\nClient « Gagnon » (ligne 2) non importé — Nom") + sens},
         {racine() / "adresse.xlsx",
-         QStringLiteral("0 fiche importée.\n1 ligne refusée :\nClient « Pelletier » non importé — Adresse") + sens},
+         QStringLiteral("0 fiche importée.\n1 ligne refusée :\nClient « Pelletier » (ligne 2) non importé — Adresse") +
+             sens},
     };
     for (const Cas& c : cas) {
         test::DemandesScriptees d;
@@ -156,9 +157,9 @@ TEST_F(ImportFichiers, SansLargeurRefuseALImport) {
     f._importer(QStringLiteral("clients"));
     const QString invisible = QStringLiteral(" non importé — Nom contient un caractère invisible (espace sans largeur ou "
                                              "non-caractère) : retirez-le.");
-    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche importée.\n3 lignes refusées :\nClient « Gagnon »") +
-                                       invisible + QStringLiteral("\nClient « Pelletier »") + invisible +
-                                       QStringLiteral("\nClient « Trmblay »") + invisible);
+    EXPECT_EQ(d.boite_no(1).texte, QStringLiteral("1 fiche importée.\n3 lignes refusées :\nClient « Gagnon » (ligne 2)") +
+                                       invisible + QStringLiteral("\nClient « Pelletier » (ligne 4)") + invisible +
+                                       QStringLiteral("\nClient « Trmblay » (ligne 5)") + invisible);
     EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom='Roy'"), 1);
     EXPECT_EQ(engage("SELECT COUNT(*) FROM client WHERE nom LIKE 'Ga%' OR nom LIKE 'Pel%' OR nom LIKE 'Tr%'"), 0);
 }

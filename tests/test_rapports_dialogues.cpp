@@ -471,25 +471,27 @@ TEST_F(Rapports, ListeSansColonneDemandeAuMoinsUneColonneLeDialogueOuvert) {
 TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {
     auto& f = ouvrir();
     const fs::path csv = racine() / "clients.csv";
-    test::ecrire_fichier(csv, "Nom;Prénom;Tél;Notes\nGagnon;Luc;514-555-0101;x\nTremblay;Ann;;\nRoy;Eve;;y\n");
+    // Ann Tremblay is not the Tremblay the company has; the last row, without a first name, is.
+    test::ecrire_fichier(csv, "Nom;Prénom;Tél;Notes\nGagnon;Luc;514-555-0101;x\nTremblay;Ann;;\nRoy;Eve;;y\nTremblay;;;\n");
     test::DemandesScriptees d;
     d.choisir(q(csv)).cliquer(QMessageBox::Yes).cliquer(QMessageBox::Ok);
     f._importer(QStringLiteral("clients"));
     EXPECT_EQ(d.boite_no(0).texte,
-              QStringLiteral("3 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
+              QStringLiteral("4 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n"
                              "   • « Nom » → Nom\n   • « Prénom » → Prénom\n   • « Tél » → Téléphone\n\n"
                              "Colonnes ignorées : Notes\n\n"
-                             "3 clients dont le fichier ne dit pas la province : Gagnon, Tremblay, Roy.\n"
+                             "4 clients dont le fichier ne dit pas la province : Luc Gagnon, Ann Tremblay, Eve Roy, "
+                             "Tremblay.\n"
                              "« Importer » laisse leur province à choisir sur leur fiche; « Importer et les mettre au Québec » "
                              "leur donne celle de l'entreprise.\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importation terminée"));
     EXPECT_EQ(d.boite_no(1).texte,
-              QStringLiteral("2 fiches importées.\n1 déjà présente, sautée : Tremblay\n2 fiches sans province (le "
-                             "fichier ne la disait pas) : Gagnon, Roy. Choisissez-la sur leur fiche avant de leur "
-                             "facturer."));
-    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom IN ('Gagnon','Roy')"), 2);
-    EXPECT_EQ(base().valeur("SELECT telephone FROM client WHERE nom='Gagnon'").texte(), "514-555-0101");
+              QStringLiteral("3 fiches importées.\n1 déjà présente, sautée : Tremblay (ligne 5)\n3 fiches sans "
+                             "province (le fichier ne la disait pas) : Luc Gagnon, Ann Tremblay, Eve Roy. Choisissez-la "
+                             "sur leur fiche avant de leur facturer."));
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom IN ('Luc Gagnon','Ann Tremblay','Eve Roy')"), 3);
+    EXPECT_EQ(base().valeur("SELECT telephone FROM client WHERE nom='Luc Gagnon'").texte(), "514-555-0101");
 }
 
 // An imported address is the client's principal e-mail: the one a document
@@ -609,18 +611,19 @@ TEST_F(Rapports, ImportSansLaColonneRequiseLeDitAvantDOffrir) {
         {"articles", "Libellé;Prix\nCoude;3\n",
          "1 ligne trouvée dans ce fichier.\n\nColonnes reconnues :\n   • « Libellé » → Libellé\n   • « Prix » → Prix "
          "vendant\n",
-         "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».",
+         "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code », dont le titre "
+         "est sur l'une de ses 10 premières lignes.",
          "SELECT COUNT(*) FROM article"},
         {"clients", "Téléphone;Ville;Remarques\n514-555-0101;Québec;x\n418-555-0101;Lévis;\n",
          "2 lignes trouvées dans ce fichier.\n\nColonnes reconnues :\n   • « Ville » → Ville\n   • « Téléphone » → "
          "Téléphone\n\nColonnes ignorées : Remarques\n",
          "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
-         "« Compagnie ».",
+         "« Compagnie », dont le titre est sur l'une de ses 10 premières lignes.",
          "SELECT COUNT(*) FROM client"},
         {"clients", "Rue;Notes\n12 rue Saint-Jean;\n",
          "1 ligne trouvée dans ce fichier.\n\nColonnes reconnues :\n   (aucune)\n\nColonnes ignorées : Rue, Notes\n",
          "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
-         "« Compagnie ».",
+         "« Compagnie », dont le titre est sur l'une de ses 10 premières lignes.",
          "SELECT COUNT(*) FROM client"},
     };
     for (const auto& k : cas) {
@@ -657,14 +660,16 @@ TEST_F(Rapports, ImportDUnFichierEnAnglais) {
                              "   • « Name » → Nom\n   • « First name » → Prénom\n   • « Company name » → Compagnie\n"
                              "   • « Phone » → Téléphone\n   • « Mobile phone » → Cellulaire\n   • « Email » → Courriel\n\n"
                              "Colonnes ignorées : Notes\n\n"
-                             "1 client dont le fichier ne dit pas la province : Smith.\n"
+                             "1 client dont le fichier ne dit pas la province : Smith Plumbing.\n"
                              "« Importer » laisse sa province à choisir sur sa fiche; « Importer et le mettre au Québec » lui donne "
                              "celle de l'entreprise.\n\n"
                              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).texte,
-              QStringLiteral("1 fiche importée.\n1 fiche sans province (le fichier ne la disait pas) : Smith. "
-                             "Choisissez-la sur sa fiche avant de lui facturer."));
-    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom='Smith' AND prenom='Ann' AND compagnie='Smith Plumbing' "
+              QStringLiteral("1 fiche importée.\n1 fiche sans province (le fichier ne la disait pas) : Smith "
+                             "Plumbing. Choisissez-la sur sa fiche avant de lui facturer."));
+    // Named as its card names it: by its company.
+    EXPECT_EQ(compter_engage("SELECT COUNT(*) FROM client WHERE nom='Smith Plumbing' AND nom_famille='Smith' AND "
+                             "prenom='Ann' AND compagnie='Smith Plumbing' "
                              "AND telephone='514-555-0101' AND cellulaire='514-555-0199'"),
               1);
 }

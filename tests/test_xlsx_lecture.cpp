@@ -127,6 +127,31 @@ TEST(XlsxTexte, NombresEntiersGardentTousLeursChiffres) {
     for (const Cas& c : cas) EXPECT_EQ(xlsx_lecture::texte(Cellule(c.valeur)), c.texte) << c.texte;
 }
 
+// A number other than a whole one reads as a spreadsheet shows it, to 15
+// significant digits: what a formula computed, saved with the double's
+// seventeen, reads as the price it shows.
+TEST(XlsxTexte, NombresCalculesLusAQuinzeChiffres) {
+    struct Cas {
+        double valeur;
+        const char* texte;
+    };
+    const Cas cas[] = {
+        {1.1 * 3, "3.3"},
+        {0.1 + 0.2, "0.3"},
+        {19.99 * 3, "59.97"},
+        {2.675, "2.675"},
+        {0.7 * 10, "7"},
+        {3 - 4.4e-16, "3"},
+        {-1.1 * 3, "-3.3"},
+        {1234567.8899999999, "1234567.89"},
+        {123456789012.34567, "123456789012.346"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e-5 * 1.0000000000000001, "1e-05"},
+        {1234567890123456.7, "1234567890123460"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(xlsx_lecture::texte(Cellule(c.valeur)), c.texte) << c.texte;
+}
+
 TEST_F(Xlsx, FeuilleActiveTexteRicheEtChainesEnLigne) {
     const fs::path p = chemin("actif.xlsx");
     lxw_workbook_options options = {};

@@ -36,7 +36,8 @@ QString joindre_debut(const std::vector<std::string>& elements, std::size_t maxi
 }  // namespace
 
 QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
-                              const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage) {
+                              const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage,
+                              std::size_t ligne_entetes) {
     QStringList reconnues;
     std::set<std::size_t> prises;
     for (const auto& [cle, libelle] : champs) {
@@ -51,8 +52,12 @@ QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size
         if (!prises.count(i) && !q(entetes[i]).trimmed().isEmpty()) ignorees << entete(entetes[i]);
     }
     QString texte = nombre_de(static_cast<qint64>(nb_lignes), tr("ligne trouvée"), tr("lignes trouvées")) +
-                    tr(" dans ce fichier.") +
-                    tr("\n\nColonnes reconnues :\n%1\n")
+                    tr(" dans ce fichier.");
+    if (ligne_entetes > 1) {
+        texte += tr("\nTitres des colonnes lus sur sa ligne %1 : ce qui est au-dessus n'est pas importé.")
+                     .arg(static_cast<qulonglong>(ligne_entetes));
+    }
+    texte += tr("\n\nColonnes reconnues :\n%1\n")
                         .arg(reconnues.isEmpty() ? QStringLiteral("   (aucune)") : reconnues.join(QLatin1Char('\n')));
     if (!ignorees.isEmpty()) texte += tr("\nColonnes ignorées : %1\n").arg(ignorees.join(QStringLiteral(", ")));
     return texte;
@@ -60,8 +65,8 @@ QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size
 
 QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
                                   const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage,
-                                  const QString& provinces) {
-    QString texte = texte_colonnes_import(entetes, nb_lignes, champs, mappage);
+                                  const QString& provinces, std::size_t ligne_entetes) {
+    QString texte = texte_colonnes_import(entetes, nb_lignes, champs, mappage, ligne_entetes);
     if (!provinces.isEmpty()) texte += QLatin1Char('\n') + provinces + QLatin1Char('\n');
     return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
 }
@@ -121,6 +126,15 @@ QString texte_provinces_import(const std::vector<moteur::echange::ProvinceLue>& 
     return texte;
 }
 
+std::vector<std::string> lignes_sautees(const std::vector<moteur::echange::LigneSautee>& sautees) {
+    std::vector<std::string> textes;
+    textes.reserve(sautees.size());
+    for (const auto& s : sautees) {
+        textes.push_back((tr("%1 (ligne %2)").arg(q(s.nom)).arg(static_cast<qulonglong>(s.ligne))).toStdString());
+    }
+    return textes;
+}
+
 QString texte_rapport_import(std::int64_t importes, const std::vector<std::string>& sautes,
                              std::int64_t lignes_vides, const std::vector<std::string>& refusees,
                              const std::vector<std::string>& sans_province) {
@@ -168,7 +182,9 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
             parent, tr("Importer"), tr("Lecture du fichier — un instant…"),
             tr("Lecture annulée : aucune fiche n'a été importée."),
             [&](style::Patience& patience) {
-                tableau = moteur::echange::lire_tableau(chemin_de(chemin), patience.suivi());
+                // A title above the headings is left aside.
+                tableau = moteur::echange::situer_entetes(
+                    moteur::echange::lire_tableau(chemin_de(chemin), patience.suivi()), champs);
                 mappage = moteur::echange::deviner_colonnes(tableau.entetes, champs);
                 if (clients) provinces = moteur::echange::provinces_lues(tableau.entetes, tableau.lignes, mappage);
             },
@@ -188,8 +204,9 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
         return;
     }
     const std::string entreprise = moteur::provinces::de_l_entreprise(conn);
-    const QString confirmation = texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage,
-                                                           texte_provinces_import(provinces, entreprise));
+    const QString confirmation =
+        texte_confirmation_import(tableau.entetes, tableau.lignes.size(), champs, mappage,
+                                  texte_provinces_import(provinces, entreprise), tableau.ligne_entetes);
     // Clients the file says nothing of: the user says where they are, or leaves it to their cards.
     const std::size_t sans = sans_province(provinces).size();
     const QMessageBox::StandardButton reponse =
@@ -206,12 +223,12 @@ void importer(QWidget* parent, moteur::bd::Connexion& conn, const QString& quoi,
             const moteur::Suivi suivi = patience.suivi();
             try {
                 if (clients) {
-                    const auto r = moteur::echange::importer_clients(conn, tableau.entetes, tableau.lignes, mappage,
-                                                                     true, suivi, province_sans_indice);
-                    bilan = texte_rapport_import(r.importes, r.doublons, r.lignes_vides, r.refusees, r.sans_province);
-                } else {
                     const auto r =
-                        moteur::echange::importer_articles(conn, tableau.entetes, tableau.lignes, mappage, suivi);
+                        moteur::echange::importer_clients(conn, tableau, mappage, true, suivi, province_sans_indice);
+                    bilan = texte_rapport_import(r.importes, lignes_sautees(r.doublons), r.lignes_vides, r.refusees,
+                                                 r.sans_province);
+                } else {
+                    const auto r = moteur::echange::importer_articles(conn, tableau, mappage, suivi);
                     bilan = texte_rapport_import(r.importes, r.existants, r.lignes_vides, r.refusees);
                 }
                 conn.commit();

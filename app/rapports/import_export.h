@@ -21,20 +21,26 @@ class Connexion;
 
 namespace app::rapports {
 
-// What the file was read as: rows found, recognised columns (in field
-// order) and ignored ones (in file order, blank headings left out).
+// What the file was read as: rows found, the row of its headings when it
+// is not the first, recognised columns (in field order) and ignored ones
+// (in file order, blank headings left out).
 QString texte_colonnes_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
-                              const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage);
+                              const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage,
+                              std::size_t ligne_entetes = 1);
 // The confirmation asked before an import: that reading, where the clients
 // are (`texte_provinces_import`), then the question.
 QString texte_confirmation_import(const std::vector<std::string>& entetes, std::size_t nb_lignes,
                                   const moteur::echange::Champs& champs, const moteur::echange::Mappage& mappage,
-                                  const QString& provinces = {});
+                                  const QString& provinces = {}, std::size_t ligne_entetes = 1);
 
 // Where the file says its clients are (`provinces_lues`), by province, and
 // the clients it says nothing of, with what each import button does with
 // them: `entreprise` is the company's province. Empty for no client.
 QString texte_provinces_import(const std::vector<moteur::echange::ProvinceLue>& lues, const std::string& entreprise);
+
+// Each client row skipped as one already there, as the report names it:
+// "Marc Tremblay (ligne 4)".
+std::vector<std::string> lignes_sautees(const std::vector<moteur::echange::LigneSautee>& sautees);
 
 // The report shown after an import; `sans_province`, the clients imported
 // with their province to choose.

@@ -159,13 +159,13 @@ public:
     Lecteur(std::string_view texte, char separateur, std::size_t champs_max, const Suivi& suivi)
         : texte_(texte), sep_(separateur), reste_(champs_max), suivi_(suivi) {}
 
-    std::vector<Enregistrement> tout() {
+    Numerotes tout() {
         while (i_ < texte_.size()) {
             avancer(suivi_, i_, texte_.size());
             lire_enregistrement();
         }
         avancer(suivi_, texte_.size(), texte_.size());
-        return std::move(enregistrements_);
+        return std::move(lus_);
     }
 
 private:
@@ -183,12 +183,14 @@ private:
             if (c == '\r' && i_ < texte_.size() && texte_[i_] == '\n') ++i_;
             break;  // end of line
         }
+        ++rang_;
         // A line with nothing at all on it is no record.
         if (champs.size() == 1 && champs[0].empty() && !dernier_champ_cite_) return;
         if (champs.size() > reste_) throw TropDeChamps();
         reste_ -= champs.size();
         largeur_ = champs.size();
-        enregistrements_.push_back(std::move(champs));
+        lus_.enregistrements.push_back(std::move(champs));
+        lus_.rangs.push_back(rang_);
     }
 
     // Reads up to (not including) the next separator or line end outside quotes.
@@ -227,8 +229,9 @@ private:
     std::size_t largeur_ = 0;
     const Suivi& suivi_;
     std::size_t i_ = 0;
+    std::size_t rang_ = 0;
     bool dernier_champ_cite_ = false;
-    std::vector<Enregistrement> enregistrements_;
+    Numerotes lus_;
 };
 
 // A number as the program writes one ("-12,50", "3.5", "1e-05"): a
@@ -314,6 +317,10 @@ std::string retirer_segment(std::string_view segment) {
 
 std::vector<Enregistrement> lire(std::string_view texte, char separateur, std::size_t champs_max,
                                  const Suivi& suivi) {
+    return Lecteur(texte, separateur, champs_max, suivi).tout().enregistrements;
+}
+
+Numerotes lire_numerotes(std::string_view texte, char separateur, std::size_t champs_max, const Suivi& suivi) {
     return Lecteur(texte, separateur, champs_max, suivi).tout();
 }
 

@@ -59,6 +59,16 @@ std::vector<Enregistrement> lire(std::string_view texte, char separateur,
                                  std::size_t champs_max = std::numeric_limits<std::size_t>::max(),
                                  const Suivi& suivi = {});
 
+// The same records, each with the row a spreadsheet opening the text shows
+// it on, from 1: a line with nothing on it is a row of its own there though
+// no record here, and a quoted field's line breaks stay within its row.
+struct Numerotes {
+    std::vector<Enregistrement> enregistrements;
+    std::vector<std::size_t> rangs;
+};
+Numerotes lire_numerotes(std::string_view texte, char separateur,
+                         std::size_t champs_max = std::numeric_limits<std::size_t>::max(), const Suivi& suivi = {});
+
 // A text a spreadsheet would run as a formula (it starts with =, +, -, @,
 // a tab or CR and is no number), or one that begins with apostrophes before
 // such a text, is given a leading apostrophe; numbers and other texts stay.

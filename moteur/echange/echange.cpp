@@ -6,8 +6,10 @@
 #include "moteur/documents/notes_credit.h"
 #include "moteur/documents/provinces.h"
 #include "moteur/echange/csv.h"
+#include "moteur/echange/memes_clients.h"
+#include "moteur/echange/natures.h"
 #include "moteur/echange/xlsx_lecture.h"
-#include "moteur/fiches/archivage.h"
+#include "moteur/fiches/clients.h"
 #include "moteur/plateforme/plateforme.h"
 
 #include <QRegularExpression>
@@ -18,7 +20,6 @@
 #include <cmath>
 #include <set>
 #include <system_error>
-#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,7 @@ const Champs CHAMPS_CLIENT = {
     {"prenom", "Prénom"},
     {"compagnie", "Compagnie"},
     {"adresse", "Adresse"},
+    {"province", "Province"},
     {"telephone", "Téléphone"},
     {"cellulaire", "Cellulaire"},
     {"courriel_affiche", "Courriel"},
@@ -38,9 +40,11 @@ const Champs CHAMPS_CLIENT = {
 
 const Champs CHAMPS_CLIENT_IMPORT = [] {
     Champs champs = CHAMPS_CLIENT;
-    const auto apres = std::find_if(champs.begin(), champs.end(), [](const auto& c) { return c.first == "adresse"; });
-    champs.insert(apres + 1,
-                  {{"ville", "Ville"}, {"province", "Province"}, {"code_postal", "Code postal"}, {"pays", "Pays"}});
+    const auto province = [&] {
+        return std::find_if(champs.begin(), champs.end(), [](const auto& c) { return c.first == "province"; });
+    };
+    champs.insert(province(), {"ville", "Ville"});
+    champs.insert(province() + 1, {{"code_postal", "Code postal"}, {"pays", "Pays"}});
     return champs;
 }();
 
@@ -48,6 +52,7 @@ const Champs CHAMPS_ARTICLE = {
     {"code", "Code"},
     {"libelle_court", "Libellé"},
     {"description", "Description"},
+    {"type_art", "Type"},
     {"unite", "Unité"},
     {"prix_unitaire", "Prix vendant"},
     {"prix_coutant", "Prix coûtant"},
@@ -82,6 +87,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> SYNONYMES = 
     {"libelle_court", {"libelle", "libellé", "libelle court", "nom", "titre", "article", "name", "item", "product",
                        "produit", "item name", "product name"}},
     {"description", {"description", "desc", "détail", "detail"}},
+    {"type_art", {"type", "type d'article", "genre", "sorte", "kind"}},
     {"unite", {"unite", "unité", "unit"}},
     {"prix_unitaire", {"prix", "prix vendant", "prix unitaire", "prix de vente", "vendant"}},
     {"prix_coutant", {"prix coutant", "prix coûtant", "coutant", "coût", "cout", "prix d'achat"}},
@@ -139,30 +145,39 @@ std::string texte_du_fichier(const fs::path& chemin) {
     }
 }
 
-std::vector<std::vector<std::string>> lire_classeur(const fs::path& chemin, const Suivi& suivi) {
+// Every row of a sheet, blank ones included, and their numbers.
+csv::Numerotes lire_classeur(const fs::path& chemin, const Suivi& suivi) {
     const xlsx_lecture::Classeur classeur(chemin);
-    return classeur.lire_textes(classeur.active(), suivi);
+    csv::Numerotes lus{classeur.lire_textes(classeur.active(), suivi), {}};
+    lus.rangs.resize(lus.enregistrements.size());
+    for (std::size_t i = 0; i < lus.rangs.size(); ++i) lus.rangs[i] = i + 1;
+    return lus;
 }
 
 bool ligne_blanche(const std::vector<std::string>& ligne) {
     return std::all_of(ligne.begin(), ligne.end(), [](const std::string& c) { return texte::rogner(c).empty(); });
 }
 
-std::vector<std::vector<std::string>> lire_texte_delimite(const fs::path& chemin, const Suivi& suivi) {
+// The records that hold something, with their numbers.
+csv::Numerotes lire_texte_delimite(const fs::path& chemin, const Suivi& suivi) {
     const std::string texte = texte_du_fichier(chemin);
-    std::vector<std::vector<std::string>> lignes;
+    csv::Numerotes lus;
     try {
-        lignes = csv::lire(texte, csv::deviner_separateur(texte), CHAMPS_MAX, suivi);
+        lus = csv::lire_numerotes(texte, csv::deviner_separateur(texte), CHAMPS_MAX, suivi);
     } catch (const csv::TropDeChamps&) {
         throw ErreurValidation("Le fichier « " + nom_de(chemin) + " » contient trop de cellules pour être lu (plus de " +
                                std::to_string(CHAMPS_MAX) + ").");
     }
-    std::erase_if(lignes, ligne_blanche);
-    // Our exports guard formula-like texts with an apostrophe: it goes again.
-    for (auto& ligne : lignes) {
+    csv::Numerotes gardes;
+    for (std::size_t i = 0; i < lus.enregistrements.size(); ++i) {
+        auto& ligne = lus.enregistrements[i];
+        if (ligne_blanche(ligne)) continue;
+        // Our exports guard formula-like texts with an apostrophe: it goes again.
         for (auto& champ : ligne) champ = csv::retirer_protection(champ);
+        gardes.enregistrements.push_back(std::move(ligne));
+        gardes.rangs.push_back(lus.rangs[i]);
     }
-    return lignes;
+    return gardes;
 }
 
 bool est_classeur(const fs::path& chemin) {
@@ -211,6 +226,10 @@ public:
         return {};
     }
     const std::vector<std::pair<std::string, std::string>>& toutes() const { return valeurs_; }
+    // Whether the field is mapped, its cell empty or not.
+    bool a(std::string_view cle) const {
+        return std::any_of(valeurs_.begin(), valeurs_.end(), [&](const auto& kv) { return kv.first == cle; });
+    }
 
 private:
     std::vector<std::pair<std::string, std::string>> valeurs_;
@@ -233,11 +252,36 @@ std::string langue(const std::string& valeur) {
     return plat == "en" || plat == "anglais" || plat == "english" ? "en" : "fr";
 }
 
+// A nature the cell does not name refuses the row: taxable by default
+// would charge the taxes the file said it bore none of.
 std::string nature(const std::string& valeur) {
-    const std::string plat = _plat(valeur);
-    if (plat.find("detax") != std::string::npos) return "detaxee";
-    if (plat.find("exoner") != std::string::npos) return "exoneree";
-    return "taxable";
+    if (auto lue = natures::de_cellule(valeur)) return *lue;
+    throw ErreurValidation("Nature fiscale illisible : « " + texte::citation(valeur) +
+                           " ». Écrivez « Taxable », « Détaxée » (taux zéro) ou « Exonérée » (aucune taxe).");
+}
+
+// The kind of article a row names; where it names none, its stock column
+// tells: a quantity is a good. A word it does not know refuses the row.
+std::string type_article(const ValeursLigne& v) {
+    const std::string plat = _plat(v["type_art"]);
+    if (plat.empty()) return v["quantite_stock"].empty() ? "service" : "bien";
+    static const std::vector<std::pair<std::string, std::set<std::string>>> TYPES = {
+        {"service", {"service", "services"}},
+        {"bien", {"bien", "biens", "produit", "produits", "marchandise", "marchandises", "good", "goods", "product"}},
+        {"texte", {"texte", "text", "paragraphe"}},
+    };
+    for (const auto& [type, mots] : TYPES) {
+        if (mots.contains(plat)) return type;
+    }
+    throw ErreurValidation("Type illisible : « " + texte::citation(v["type_art"]) +
+                           " ». Écrivez « Service », « Bien » ou « Texte ».");
+}
+
+// Every Unicode space separator (U+0020, U+00A0, U+202F, U+2009…) taken out:
+// spreadsheets write one of them between digit groups.
+QString sans_espaces(QString t) {
+    t.removeIf([](QChar c) { return c.category() == QChar::Separator_Space; });
+    return t;
 }
 
 // What an imported cell may hold: a name, a one-line field or a text of
@@ -267,16 +311,20 @@ std::string nom_montre(const std::string& nom) {
 
 // A Canadian postal code in its written form (A1A 1A1); any other as typed.
 std::string code_postal_ecrit(const std::string& code) {
-    QString c = texte::depuis_utf8(std::string_view(code)).toUpper();
-    c.remove(u' ').remove(QChar(0x00A0));
+    const QString c = sans_espaces(texte::depuis_utf8(std::string_view(code)).toUpper());
     static const QRegularExpression canadien(QStringLiteral("^[A-Z][0-9][A-Z][0-9][A-Z][0-9]$"));
     if (!canadien.match(c).hasMatch()) return code;
     return (c.left(3) + u' ' + c.mid(3)).toStdString();
 }
 
-// The address a row gives its client, its parts in columns of their own joined.
+// The address a row gives its client, its parts in columns of their own
+// joined. The province goes in only where the file splits its addresses
+// into a city or a postal code: beside a whole address (as our export
+// writes it) it says where the client is, and the address stays as typed.
 std::string adresse_de_ligne(const ValeursLigne& v) {
-    return adresse_importee(v["adresse"], v["ville"], v["province"], v["code_postal"], v["pays"]);
+    const bool decoupee = v.a("ville") || v.a("code_postal");
+    return adresse_importee(v["adresse"], v["ville"], decoupee ? v["province"] : std::string(), v["code_postal"],
+                            v["pays"]);
 }
 
 // Where a row's client is: what its province cell names, else what its
@@ -286,10 +334,17 @@ std::optional<std::string> province_de_ligne(const ValeursLigne& v, const std::s
     return lieux::de_adresse(adresse);
 }
 
-// The name a row is known by: its family name, else its company.
+// The name a row's client goes by, as its card names it.
 std::string nom_de_ligne(const ValeursLigne& v) {
-    const std::string nom = v["nom_famille"];
-    return nom.empty() ? v["compagnie"] : nom;
+    return clients::nom_affiche(v["prenom"], v["nom_famille"], v["compagnie"]);
+}
+
+// A row with neither family name nor company names no client.
+bool sans_nom(const ValeursLigne& v) { return v["nom_famille"].empty() && v["compagnie"].empty(); }
+
+// What the same-person check compares of a row.
+memes_clients::Client personne_de(const ValeursLigne& v) {
+    return {v["nom_famille"], v["prenom"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]};
 }
 
 // The columns an import writes: the mapped fields and those it fills itself,
@@ -366,66 +421,8 @@ void inserer_article(bd::Connexion& conn, const std::string& code, const Valeurs
                   "quantite_stock, nature, categorie, type_art) VALUES (?,?,?,?,?,?,?,?,?,?)",
                   {code, libelle, description, v["unite"].empty() ? std::string("unité") : v["unite"],
                    prix && !prix->est_zero() ? prix->texte() : std::string("0"), bd::Valeur(coutant),
-                   bd::Valeur(quantite), nature(v["nature"]), nul_si_vide(v["categorie"]),
-                   v["quantite_stock"].empty() ? "service" : "bien"});
+                   bd::Valeur(quantite), nature(v["nature"]), nul_si_vide(v["categorie"]), type_article(v)});
 }
-
-// The look-alike keys of every client, read once and completed with each
-// imported row, so that checking a row costs the same with 20 clients or
-// 20,000. The rule is the client card's (archivage::doublons_client): a
-// client looks alike when its flattened family name, company or e-mail, or
-// the digits of its telephone or mobile, match the row's.
-class IndexSemblables {
-public:
-    // A client's keys, flattened once for both the check and the index.
-    struct Cles {
-        std::string nom, compagnie, courriel, telephone, cellulaire;
-    };
-
-    explicit IndexSemblables(bd::Connexion& conn) {
-        conn.pour_chaque("SELECT nom_famille, compagnie, courriel_affiche, telephone, cellulaire FROM client "
-                         "WHERE (systeme IS NULL OR systeme=0)",
-                         {}, [&](const bd::Ligne& r) {
-                             ajouter(cles(r[0].texte_opt(), r[1].texte_opt(), r[2].texte_opt(), r[3].texte_opt(),
-                                          r[4].texte_opt()));
-                         });
-    }
-
-    static Cles cles_de(const ValeursLigne& v) {
-        return cles(v["nom_famille"], v["compagnie"], v["courriel_affiche"], v["telephone"], v["cellulaire"]);
-    }
-
-    bool semblable(const Cles& c) const {
-        return trouve(noms_, c.nom) || trouve(compagnies_, c.compagnie) || trouve(courriels_, c.courriel) ||
-               trouve(telephones_, c.telephone);
-    }
-
-    void ajouter(Cles c) {
-        inserer(noms_, std::move(c.nom));
-        inserer(compagnies_, std::move(c.compagnie));
-        inserer(courriels_, std::move(c.courriel));
-        inserer(telephones_, std::move(c.telephone));
-        inserer(telephones_, std::move(c.cellulaire));
-    }
-
-private:
-    using Ensemble = std::unordered_set<std::string>;
-
-    static Cles cles(const std::optional<std::string>& nom_famille, const std::optional<std::string>& compagnie,
-                     const std::optional<std::string>& courriel, const std::optional<std::string>& telephone,
-                     const std::optional<std::string>& cellulaire) {
-        return {archivage::_plat(nom_famille), archivage::_plat(compagnie), archivage::_plat(courriel),
-                archivage::_chiffres(telephone), archivage::_chiffres(cellulaire)};
-    }
-    static bool trouve(const Ensemble& ensemble, const std::string& cle) {
-        return !cle.empty() && ensemble.contains(cle);
-    }
-    static void inserer(Ensemble& ensemble, std::string cle) {
-        if (!cle.empty()) ensemble.insert(std::move(cle));
-    }
-
-    Ensemble noms_, compagnies_, courriels_, telephones_;
-};
 
 // ---------------------------------------------------------------- export helpers
 
@@ -440,6 +437,12 @@ std::string texte_reel(double v) {
 std::string champ_exporte(const bd::Ligne& r, const std::string& colonne) {
     if (!r.contient(colonne)) return {};
     const bd::Valeur& v = r[colonne];
+    // A province by its name, which a reader of the file understands and
+    // the import reads back.
+    if (colonne == "province") {
+        const provinces::Province* p = provinces::trouver(v.texte());
+        return p ? p->nom : std::string();
+    }
     if (v.est_decimal()) return std::get<Decimal>(v.variante()).texte_fixe();
     if (v.est_reel()) return texte_reel(v.reel());
     return v.texte();
@@ -459,11 +462,41 @@ std::string montant_exporte(const bd::Ligne& r, const std::string& colonne) {
 // ---------------------------------------------------------------- reading
 
 Tableau lire_tableau(const fs::path& chemin, const Suivi& suivi) {
-    auto lignes = est_classeur(chemin) ? lire_classeur(chemin, suivi) : lire_texte_delimite(chemin, suivi);
+    auto lus = est_classeur(chemin) ? lire_classeur(chemin, suivi) : lire_texte_delimite(chemin, suivi);
+    auto& lignes = lus.enregistrements;
     if (lignes.empty()) return {};
     Tableau t;
     t.entetes = std::move(lignes.front());
+    t.ligne_entetes = lus.rangs.front();
     t.lignes.assign(std::make_move_iterator(lignes.begin() + 1), std::make_move_iterator(lignes.end()));
+    t.numeros.assign(lus.rangs.begin() + 1, lus.rangs.end());
+    return t;
+}
+
+Tableau situer_entetes(Tableau t, const Champs& champs) {
+    // How many of the fields a row would give, or none when it lacks what
+    // an import needs.
+    const auto reconnues = [&](const std::vector<std::string>& ligne) -> std::optional<std::size_t> {
+        const Mappage m = deviner_colonnes(ligne, champs);
+        if (colonne_requise_manquante(m, champs)) return std::nullopt;
+        return m.size();
+    };
+    std::optional<std::size_t> meilleure = reconnues(t.entetes);
+    std::optional<std::size_t> choisie;
+    for (std::size_t i = 0; i < t.lignes.size() && i < t.numeros.size(); ++i) {
+        if (t.numeros[i] > LIGNES_AVANT_ENTETES) break;
+        const auto n = reconnues(t.lignes[i]);
+        if (n && (!meilleure || *n > *meilleure)) {
+            meilleure = n;
+            choisie = i;
+        }
+    }
+    if (!choisie) return t;
+    const auto premier = t.lignes.begin() + static_cast<std::ptrdiff_t>(*choisie);
+    t.entetes = std::move(*premier);
+    t.ligne_entetes = t.numeros[*choisie];
+    t.lignes.erase(t.lignes.begin(), premier + 1);
+    t.numeros.erase(t.numeros.begin(), t.numeros.begin() + static_cast<std::ptrdiff_t>(*choisie) + 1);
     return t;
 }
 
@@ -477,10 +510,12 @@ std::optional<std::string> colonne_requise_manquante(const Mappage& mappage, con
     };
     if (est("nom_famille") && !colonne_de(mappage, "nom_famille") && !colonne_de(mappage, "compagnie")) {
         return "Impossible de trouver la colonne des noms. Votre fichier doit avoir au moins une colonne « Nom » ou "
-               "« Compagnie ».";
+               "« Compagnie », dont le titre est sur l'une de ses " + std::to_string(LIGNES_AVANT_ENTETES) +
+               " premières lignes.";
     }
     if (est("code") && !colonne_de(mappage, "code")) {
-        return "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code ».";
+        return "Impossible de trouver la colonne des codes. Votre fichier doit avoir une colonne « Code », dont le "
+               "titre est sur l'une de ses " + std::to_string(LIGNES_AVANT_ENTETES) + " premières lignes.";
     }
     return std::nullopt;
 }
@@ -507,8 +542,8 @@ Mappage deviner_colonnes(const std::vector<std::string>& entetes, const Champs& 
 
 std::optional<Decimal> _decimal(const std::optional<std::string>& v) {
     if (!v || v->empty()) return std::nullopt;
-    QString s = texte::depuis_utf8(v).trimmed();
-    s.remove(u'$').remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+    QString s = sans_espaces(texte::depuis_utf8(v).trimmed());
+    s.remove(u'$').replace(u',', u'.');
     if (s.isEmpty()) return std::nullopt;
     // The plain numeric syntax only: no NaN, infinity or digit groups, so
     // nothing but a finite number is ever stored as a price or quantity.
@@ -537,16 +572,37 @@ std::vector<ProvinceLue> provinces_lues(const std::vector<std::string>& entetes,
     std::vector<ProvinceLue> lues;
     for (const auto& ligne : lignes) {
         const ValeursLigne v(ligne, carte);
-        const std::string nom = nom_de_ligne(v);
-        if (!nom.empty()) lues.push_back({nom, province_de_ligne(v, adresse_de_ligne(v))});
+        if (!sans_nom(v)) lues.push_back({nom_de_ligne(v), province_de_ligne(v, adresse_de_ligne(v))});
     }
     return lues;
 }
 
-RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
-                                const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
-                                bool sauter_doublons, const Suivi& suivi,
-                                const std::optional<std::string>& province_sans_indice) {
+namespace {
+
+// A row's number: the table's, else counted from the row below its headings.
+class Numeros {
+public:
+    Numeros() = default;
+    explicit Numeros(const Tableau& t) : numeros_(&t.numeros), premier_(t.ligne_entetes + 1) {}
+    std::size_t operator()(std::size_t i) const {
+        return numeros_ && i < numeros_->size() ? (*numeros_)[i] : premier_ + i;
+    }
+
+private:
+    const std::vector<std::size_t>* numeros_ = nullptr;
+    std::size_t premier_ = 2;
+};
+
+// The sentence that refuses a row, naming it by what it is and its number.
+std::string phrase_de_refus(const char* genre, const std::string& nom, std::size_t ligne, const ErreurValidation& e) {
+    return std::string(genre) + " « " + nom_montre(nom) + " » (ligne " + std::to_string(ligne) + ") non importé — " +
+           e.what();
+}
+
+RapportClients importer_clients_numerotes(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                          const std::vector<std::vector<std::string>>& lignes, const Numeros& numero,
+                                          const Mappage& mappage, bool sauter_doublons, const Suivi& suivi,
+                                          const std::optional<std::string>& province_sans_indice) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_CLIENT_IMPORT);
     if (const auto refus = colonne_requise_manquante(carte, CHAMPS_CLIENT_IMPORT)) throw ErreurValidation(*refus);
     bd::PointSauvegarde point(conn, "importer_clients");
@@ -554,30 +610,28 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
     // Nothing assumed where nothing tells: only the user's choice, else none.
     const std::string province_defaut =
         province_sans_indice && provinces::trouver(*province_sans_indice) ? *province_sans_indice : std::string();
-    std::optional<IndexSemblables> semblables;
-    if (sauter_doublons) semblables.emplace(conn);
+    std::optional<memes_clients::Index> deja_la;
+    if (sauter_doublons) deja_la.emplace(conn);
     RapportClients rapport;
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         avancer(suivi, i, lignes.size());
         ValeursLigne v(lignes[i], carte);
-        const std::string nom = nom_de_ligne(v);
-        if (nom.empty()) {
+        if (sans_nom(v)) {
             ++rapport.lignes_vides;
             continue;
         }
+        const std::string nom = nom_de_ligne(v);
         try {
             verifier_cellules(v, CHAMPS_CLIENT_IMPORT);
             const std::string adresse = adresse_de_ligne(v);
             if (!adresse.empty()) v.mettre("adresse", saisies::texte(adresse, "Adresse", saisies::LONGUEUR_TEXTE));
         } catch (const ErreurValidation& e) {
-            rapport.refusees.push_back("Client « " + nom_montre(nom) + " » non importé — " +
-                                       e.what());
+            rapport.refusees.push_back(phrase_de_refus("Client", nom, numero(i), e));
             continue;
         }
-        std::optional<IndexSemblables::Cles> cles;
-        if (semblables) cles = IndexSemblables::cles_de(v);
-        if (cles && semblables->semblable(*cles)) {
-            rapport.doublons.push_back(nom);
+        const memes_clients::Client personne = personne_de(v);
+        if (deja_la && deja_la->contient(personne)) {
+            rapport.doublons.push_back({numero(i), nom});
             continue;
         }
         v.mettre("langue", langue(v["langue"]));
@@ -586,7 +640,7 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
         v.mettre("province", lue.value_or(province_defaut));
         if (v["province"].empty()) rapport.sans_province.push_back(v["nom"]);
         ecriture.ecrire(v);
-        if (semblables) semblables->ajouter(std::move(*cles));
+        if (deja_la) deja_la->ajouter(personne);
         ++rapport.importes;
     }
     avancer(suivi, lignes.size(), lignes.size());
@@ -594,9 +648,9 @@ RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::stri
     return rapport;
 }
 
-RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
-                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
-                                  const Suivi& suivi) {
+RapportArticles importer_articles_numerotes(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                            const std::vector<std::vector<std::string>>& lignes,
+                                            const Numeros& numero, const Mappage& mappage, const Suivi& suivi) {
     const Mappage carte = mappage_effectif(mappage, entetes, CHAMPS_ARTICLE);
     if (const auto refus = colonne_requise_manquante(carte, CHAMPS_ARTICLE)) throw ErreurValidation(*refus);
     bd::PointSauvegarde point(conn, "importer_articles");
@@ -611,18 +665,13 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
         }
         try {
             verifier_cellules(v, CHAMPS_ARTICLE);
-        } catch (const ErreurValidation& e) {
-            rapport.refusees.push_back("Article « " + nom_montre(code) + " » non importé — " + e.what());
-            continue;
-        }
-        if (conn.premiere("SELECT 1 FROM article WHERE code=?", {code})) {
-            rapport.existants.push_back(code);
-            continue;
-        }
-        try {
+            if (conn.premiere("SELECT 1 FROM article WHERE code=?", {code})) {
+                rapport.existants.push_back(code);
+                continue;
+            }
             inserer_article(conn, code, v);
         } catch (const ErreurValidation& e) {
-            rapport.refusees.push_back("Article « " + nom_montre(code) + " » non importé — " + e.what());
+            rapport.refusees.push_back(phrase_de_refus("Article", code, numero(i), e));
             continue;
         }
         ++rapport.importes;
@@ -630,6 +679,35 @@ RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::st
     avancer(suivi, lignes.size(), lignes.size());
     point.valider();
     return rapport;
+}
+
+}  // namespace
+
+RapportClients importer_clients(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
+                                bool sauter_doublons, const Suivi& suivi,
+                                const std::optional<std::string>& province_sans_indice) {
+    return importer_clients_numerotes(conn, entetes, lignes, Numeros(), mappage, sauter_doublons, suivi,
+                                      province_sans_indice);
+}
+
+RapportClients importer_clients(bd::Connexion& conn, const Tableau& tableau, const Mappage& mappage,
+                                bool sauter_doublons, const Suivi& suivi,
+                                const std::optional<std::string>& province_sans_indice) {
+    return importer_clients_numerotes(conn, tableau.entetes, tableau.lignes, Numeros(tableau), mappage,
+                                      sauter_doublons, suivi, province_sans_indice);
+}
+
+RapportArticles importer_articles(bd::Connexion& conn, const std::vector<std::string>& entetes,
+                                  const std::vector<std::vector<std::string>>& lignes, const Mappage& mappage,
+                                  const Suivi& suivi) {
+    return importer_articles_numerotes(conn, entetes, lignes, Numeros(), mappage, suivi);
+}
+
+RapportArticles importer_articles(bd::Connexion& conn, const Tableau& tableau, const Mappage& mappage,
+                                  const Suivi& suivi) {
+    return importer_articles_numerotes(conn, tableau.entetes, tableau.lignes, Numeros(tableau), mappage,
+                                       suivi);
 }
 
 // ---------------------------------------------------------------- export

@@ -653,6 +653,29 @@ std::vector<std::vector<std::string>> Classeur::lire_textes(std::size_t index, c
 
 // ---------------------------------------------------------------- text form
 
+namespace {
+
+// A number as a spreadsheet shows it: a whole one with all its digits
+// ("1000000000000000", never "1e+15"); any other rounded to 15 significant
+// digits, as spreadsheets compute and show them, then in its shortest form:
+// a price a formula made (=1.1*3, saved 3.3000000000000003) reads 3.3.
+std::string texte_nombre(double v) {
+    std::array<char, 400> tampon{};
+    char* const debut = tampon.data();
+    char* const fin_tampon = debut + tampon.size();
+    const auto entier = [](double x) { return std::isfinite(x) && std::trunc(x) == x; };
+    if (!entier(v) && std::isfinite(v)) {
+        char* const arrondi = std::to_chars(debut, fin_tampon, v, std::chars_format::scientific, 14).ptr;
+        std::from_chars(debut, arrondi, v);
+    }
+    char* const fin = entier(v) ? std::to_chars(debut, fin_tampon, v, std::chars_format::fixed, 0).ptr
+                                : std::to_chars(debut, fin_tampon, v).ptr;
+    std::string t(debut, fin);
+    return t == "-0" ? "0" : t;
+}
+
+}  // namespace
+
 std::string texte(const Cellule& cellule) {
     return std::visit(
         [](const auto& v) -> std::string {
@@ -662,16 +685,7 @@ std::string texte(const Cellule& cellule) {
             } else if constexpr (std::is_same_v<T, std::string>) {
                 return v;
             } else if constexpr (std::is_same_v<T, double>) {
-                // A whole number keeps all its digits ("1000000000000000",
-                // never "1e+15"); other numbers take their shortest form.
-                const bool entier = std::isfinite(v) && std::trunc(v) == v;
-                std::array<char, 400> tampon{};
-                const auto fin = entier ? std::to_chars(tampon.data(), tampon.data() + tampon.size(), v,
-                                                        std::chars_format::fixed, 0)
-                                              .ptr
-                                        : std::to_chars(tampon.data(), tampon.data() + tampon.size(), v).ptr;
-                std::string t(tampon.data(), fin);
-                return t == "-0" ? "0" : t;
+                return texte_nombre(v);
             } else if constexpr (std::is_same_v<T, bool>) {
                 return v ? "VRAI" : "FAUX";
             } else if constexpr (std::is_same_v<T, QDateTime>) {

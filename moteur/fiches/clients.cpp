@@ -229,10 +229,12 @@ std::optional<std::string> province_a_choisir(bd::Connexion& conn, std::int64_t 
                        "occasionnel ») avant d'émettre.");
 }
 
-std::string nom_affiche(const Fiche& f) {
-    const std::string compagnie = texte::rogner(f.compagnie);
-    if (!compagnie.empty()) return compagnie;
-    return texte::rogner(texte::rogner(f.prenom) + " " + texte::rogner(f.nom_famille));
+std::string nom_affiche(const Fiche& f) { return nom_affiche(f.prenom, f.nom_famille, f.compagnie); }
+
+std::string nom_affiche(std::string_view prenom, std::string_view nom_famille, std::string_view compagnie) {
+    std::string nom = texte::rogner(compagnie);
+    if (!nom.empty()) return nom;
+    return texte::rogner(texte::rogner(prenom) + " " + texte::rogner(nom_famille));
 }
 
 void valider(const Fiche& f) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moteur::clients {
@@ -46,8 +47,11 @@ struct Fiche {
     std::string province;
 };
 
-// The display name: the company, else first and family name.
+// The display name, the one rule that names a client wherever it is
+// written (its card, an import, the documents): the company, else first and
+// family name, each trimmed.
 std::string nom_affiche(const Fiche& fiche);
+std::string nom_affiche(std::string_view prenom, std::string_view nom_famille, std::string_view compagnie);
 
 // Refuses a card with neither family name nor company (NOM_REQUIS), a text
 // past its length, and an e-mail address that is none (saisies::courriel).

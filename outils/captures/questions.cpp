@@ -1,7 +1,9 @@
 // Captures of questions as the program asks them: the question of an editor
-// closed with changes not saved, the summary of an import, whose counts
-// agree with their nouns, the refusal of a file without a column of names,
-// the confirmation of a file that says where its clients are but for two, the please-wait box of work that counts as it
+// closed with changes not saved, the summaries of a client and a catalogue
+// import, whose counts agree with their nouns and which name each row they
+// skip or refuse by its line, the refusal of a file without a column of
+// names, the confirmation of a file under a title that says where its
+// clients are but for two, the please-wait box of work that counts as it
 // goes, which the user may stop, and the file chooser Qt draws itself, in French.
 
 #include "boites.h"
@@ -32,13 +34,21 @@ int echapper(const app::Boite& b) { return b.bouton_echappement(); }
 
 bool capturer_questions(const fs::path& dossier) {
     captures::BoitesCapturees boites({dossier / "boite_modifications.png", dossier / "boite_import_pluriels.png",
-                                      dossier / "boite_import_sans_noms.png", dossier / "boite_import_provinces.png"},
+                                      dossier / "boite_import_articles.png", dossier / "boite_import_sans_noms.png",
+                                      dossier / "boite_import_provinces.png"},
                                      echapper);
     QDialog editeur;
     app::gestion::_demander_sauver(&editeur);
+    app::information(
+        nullptr, QStringLiteral("Importation terminée"),
+        app::rapports::texte_rapport_import(
+            12, app::rapports::lignes_sautees({{5, "Marc Tremblay"}, {11, "L'Érable inc."}}), 2,
+            {"Client « Gagnon » (ligne 7) non importé — Courriel : 500 caractères au plus."}, {"Anne Roy", "Luc Gagnon"}));
     app::information(nullptr, QStringLiteral("Importation terminée"),
-                     app::rapports::texte_rapport_import(12, {"Tremblay"}, 2, {"ligne 7 : le nom manque"},
-                                                         {"Roy", "Gagnon"}));
+                     app::rapports::texte_rapport_import(
+                         8, {"VIS-10"}, 0,
+                         {"Article « N-10 » (ligne 12) non importé — Nature fiscale illisible : « Bof ». Écrivez "
+                          "« Taxable », « Détaxée » (taux zéro) ou « Exonérée » (aucune taxe)."}));
     // A client file without a column of names: said before anything is offered.
     const fs::path csv = moteur::chemins::dossier_donnees() / "capture sans noms.csv";
     {
@@ -48,10 +58,11 @@ bool capturer_questions(const fs::path& dossier) {
     boites.fichier_choisi = QString::fromStdString(csv.string());
     moteur::bd::Connexion conn = moteur::migrations_moteur::ouvrir_et_migrer();
     app::rapports::importer(nullptr, conn, QStringLiteral("clients"), {});
-    // A file whose clients are here and there, two of them nowhere it says.
+    // A file under its title whose clients are here and there, two of them
+    // nowhere it says.
     {
         std::ofstream f(csv, std::ios::binary);
-        f << "Nom;Adresse;Ville;Province;Pays\n"
+        f << "Mes clients — liste 2026;;;;\nNom;Adresse;Ville;Province;Pays\n"
              "Tremblay;12 rue Saint-Jean;Québec;QC;\nSmith;88 King Street;Cornwall;Ontario;\n"
              "Durand;8 rue de Rivoli;Paris;;France\nDoe;1 Main Street;Boston;MA;\n"
              "Roy;5 rang Nord;;;\nGagnon;9 rue Principale;Lévis;;\n";
