@@ -25,12 +25,19 @@ Client client_de(bd::Connexion& conn, std::optional<std::int64_t> id) {
     return c;
 }
 
+// Only a code beside the TPS or the TVQ can be a harmonised tax charged
+// with them: a company of those two alone reads nothing more.
 std::set<std::string> harmonisees_en_vigueur(bd::Connexion& conn, const taxes::FaitsFiscaux& fiscaux) {
-    std::set<std::string> codes;
-    for (const auto* taux : {&fiscaux.en_vigueur, &fiscaux.en_vigueur_aujourdhui})
-        for (const taxes::TauxApplicable& t : *taux) codes.insert(t.code);
-    if (codes.empty()) return {};
-    return taxes::Harmonisees(conn).parmi(codes);
+    std::set<std::string> autres;
+    bool tps_tvq = false;
+    for (const auto* taux : {&fiscaux.en_vigueur, &fiscaux.en_vigueur_aujourdhui}) {
+        for (const taxes::TauxApplicable& t : *taux) {
+            if (provinces::remplacee_par_la_tvh(t.code)) tps_tvq = true;
+            else autres.insert(t.code);
+        }
+    }
+    if (!tps_tvq || autres.empty()) return {};
+    return taxes::Harmonisees(conn).parmi(autres);
 }
 
 // The company's facts for the document's own taxes (not a credit note's of
