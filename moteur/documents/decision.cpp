@@ -155,9 +155,14 @@ Faits lire(bd::Connexion& conn, const Document& document) {
     f.type_doc = document.type_doc;
     f.date = document.date;
     f.lignes = document.lignes;
-    f.client = client_de(conn, document.client_id);
     if (f.type_doc == "note_credit") f.credit = notes_credit::faits_credit(conn, document.id, f.lignes);
-    if (!f.credit) lire_fiscaux(conn, f);
+    if (f.credit) {
+        // It repeats its invoice: of its client, only whose it is.
+        f.client.id = document.client_id;
+        return f;
+    }
+    f.client = client_de(conn, document.client_id);
+    lire_fiscaux(conn, f);
     return f;
 }
 

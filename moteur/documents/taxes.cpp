@@ -395,8 +395,29 @@ private:
 ExemptionsArticles exemptions_articles(bd::Connexion& conn, const std::vector<LigneTaxable>& lignes) {
     ExemptionsArticles articles;
     for (const LigneTaxable& l : lignes) {
-        if (l.exemptions_figees || !l.article_id || *l.article_id == 0 || articles.count(*l.article_id)) continue;
-        articles.emplace(*l.article_id, exemptions(conn, "article", l.article_id));
+        if (!l.exemptions_figees && l.article_id && *l.article_id != 0) articles[*l.article_id];
+    }
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, rien] : articles) ids.push_back(id);
+    // A few statements for a whole document, each within SQLite's bound on
+    // parameters, rather than one per article.
+    constexpr std::size_t PAR_REQUETE = 500;
+    try {
+        for (std::size_t debut = 0; debut < ids.size(); debut += PAR_REQUETE) {
+            const std::size_t fin = std::min(ids.size(), debut + PAR_REQUETE);
+            std::string marques;
+            bd::Parametres p;
+            for (std::size_t i = debut; i < fin; ++i) {
+                marques += i == debut ? "?" : ",?";
+                p.emplace_back(ids[i]);
+            }
+            conn.pour_chaque("SELECT cible_id, code_taxe, motif FROM exemption_taxe WHERE portee='article' AND "
+                             "cible_id IN (" + marques + ") ORDER BY id",
+                             p, [&](const bd::Ligne& l) { articles[l[0].entier()][l[1].texte()] = l[2].texte(); });
+        }
+    } catch (const ErreurBD&) {
+        // An older base without the table: its articles are exempt of nothing.
+        for (auto& [id, codes] : articles) codes.clear();
     }
     return articles;
 }
