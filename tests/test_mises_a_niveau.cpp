@@ -7,9 +7,12 @@
 // froze has moved. Each life starts at one earlier schema version, built by
 // the project's own scripts, its rows written as that version wrote them
 // (clients without a province before 16, the old card's row for every tax
-// it did not charge, a second harmonised tax, clients abroad, partial
-// payments, credit notes, cancellations, closed years), and is upgraded by
-// a later earlier program on the way, or not. Random lives at fixed seeds;
+// it did not charge, a second harmonised tax, clients abroad, a province
+// the user chose over what the address says, clients moved after their
+// documents froze where they were, partial payments, credit notes,
+// cancellations, closed years), and is upgraded by a later earlier program
+// on the way, or not: each client keeps the province it had, each document
+// where its client was. Random lives at fixed seeds;
 // ZELO_GRAINES_MISES_A_NIVEAU names more.
 
 #include "support/base_ecrite.h"
@@ -105,9 +108,13 @@ struct ClientVecu {
     std::set<std::string> rangees;     // the taxes it was not charged
     std::set<std::string> exemptions;  // of those, the rows printed as its exemption
     std::string motif;
+    // The province its card stored (versions 16 on): what the card read of
+    // its address, or one its user chose over it; then where it moved.
+    std::string stockee;
+    bool demenage = false;
 
     // Where today's program has it: stored by a card that kept provinces, else read now.
-    std::string province() const { return carte >= 16 ? sorte->lu_en_16 : sorte->lu_aujourdhui; }
+    std::string province() const { return carte >= 16 ? stockee : sorte->lu_aujourdhui; }
 };
 
 // Whether `code` applied to a document's client in `province` ("" not
@@ -132,11 +139,14 @@ public:
         faire_les_documents();
         for (const char* annee : {"2019", "2020", "2021"})
             base_.fermer_annee(std::string(annee) + "-01-01", std::string(annee) + "-12-31");
+        derniere_ = base_.version();
         base_.fermer();
     }
 
     const m::Monde& monde() const { return monde_; }
     int version() const { return premiere_; }
+    // The version of the program that wrote it last.
+    int version_finale() const { return derniere_; }
     const std::vector<ClientVecu>& clients() const { return clients_; }
     std::string trace() const { return trace_; }
 
@@ -189,7 +199,9 @@ private:
     void compagnie() {
         base_.entreprise("123 rue Principale, Longueuil QC J4H 1A1", "2019-01-01");
         monde_.regime_depuis("2019-01-01", true);
-        nouvelle_ecosse_seule_ = hasard_.sur(4);
+        // More often where rates have a province from the start: clients
+        // moving between harmonised provinces then say nothing of theirs.
+        nouvelle_ecosse_seule_ = hasard_.sur(base_.version() >= 21 ? 2 : 4);
         taxe("TPS", "TPS", 1, {{"TPS", 5000, "2008-01-01", "", ""}});
         taxe("TVQ", "TVQ", 2, {{"TVQ", 9975, "2013-01-01", "", ""}});
         if (nouvelle_ecosse_seule_) {
@@ -269,7 +281,8 @@ private:
         ClientVecu c;
         c.sorte = &s;
         c.carte = base_.version();
-        const std::string ou = c.carte >= 16 ? s.lu_en_16 : s.lieu;
+        const std::string ou = c.carte >= 16 ? province_choisie(s) : s.lieu;
+        if (c.carte >= 16) c.stockee = ou;
         std::set<std::string> hors;
         for (const std::string& code : codes_)
             if (!m::s_applique(code, ou)) hors.insert(code);
@@ -286,6 +299,61 @@ private:
         return c;
     }
 
+    // What a card that kept provinces stored: what it read of the address,
+    // or, for a client with no exemption of its own, now and then a province
+    // its user chose over it (where the work is, not where the bills go).
+    // Never a harmonised province: a rate of one province charged there
+    // before rates had provinces is guessed from its clients, another story.
+    std::string province_choisie(const Sorte& s) {
+        if (!s.exempt.empty() || *s.motif || !hasard_.sur(3)) return s.lu_en_16;
+        std::vector<std::string> autres;
+        for (const char* p : {"QC", "AB", "HC"})
+            if (s.lu_en_16 != std::string(p)) autres.push_back(p);
+        return hasard_.parmi(autres);
+    }
+
+    // Whether the base's harmonised rates are known where they stand: given
+    // by their province at entry, or guessed by their tax's name (Ontario).
+    bool rates_situes() const {
+        return base_.version() >= 21 && (premiere_ == 21 || !nouvelle_ecosse_seule_);
+    }
+
+    // The card saved again where the client has moved, by a version that
+    // freezes where each document's client was: the documents issued before
+    // keep their province.
+    void demenager() {
+        std::vector<ClientVecu*> mobiles, harmonises;
+        for (ClientVecu& c : clients_) {
+            if (c.carte < 16 || !c.sorte->exempt.empty() || *c.sorte->motif) continue;
+            mobiles.push_back(&c);
+            if (m::s_applique("TVH", c.stockee)) harmonises.push_back(&c);
+        }
+        if (mobiles.empty()) return;
+        // Often a client that bore the harmonised tax, to another province
+        // that charges it: where each sale was is then a document's alone.
+        const bool voisin = !harmonises.empty() && hasard_.sur(2);
+        ClientVecu& c = *hasard_.parmi(voisin ? harmonises : mobiles);
+        std::vector<std::string> ailleurs;
+        for (const char* p : {"QC", "ON", "NB", "NS", "AB", "HC"})
+            if (c.stockee != p && (!voisin || m::s_applique("TVH", p))) ailleurs.push_back(p);
+        c.stockee = hasard_.parmi(ailleurs);
+        c.demenage = true;
+        c.rangees.clear();
+        for (const std::string& code : codes_)
+            if (!m::s_applique(code, c.stockee)) c.rangees.insert(code);
+        base_.demenager(c.id, c.stockee, c.rangees);
+        monde_.client({c.id, c.sorte->nom, c.stockee, c.sorte->exempt});
+        trace_ += " " + std::string(c.sorte->nom) + "→" + c.stockee;
+    }
+
+    // A client moved where the harmonised tax applies without a rate of its
+    // province is billed no more: its program refused to.
+    bool facturable(const ClientVecu& c) const {
+        if (!c.demenage || !m::s_applique("TVH", c.stockee)) return true;
+        return std::any_of(taux_.begin(), taux_.end(),
+                           [&](const Taux& t) { return t.code == "TVH" && t.province == c.stockee; });
+    }
+
     // ------------------------------------------------------------ documents
 
     void faire_les_documents() {
@@ -298,6 +366,7 @@ private:
         bool tvh_facturee = false;
         for (const std::string& date : dates) {
             if (puis_ && date >= "2023-01-01" && base_.version() < *puis_) base_.monter(*puis_);
+            if (rates_situes() && hasard_.sur(4)) demenager();
             tvh_facturee = facture(date) || tvh_facturee;
         }
         // Nothing charged at the Nova Scotia rate tells its province to an
@@ -343,7 +412,11 @@ private:
 
     // Whether it bore the TVH.
     bool facture(const std::string& date) {
-        const ClientVecu& c = hasard_.parmi(clients_);
+        std::vector<const ClientVecu*> facturables;
+        for (const ClientVecu& c : clients_)
+            if (facturable(c)) facturables.push_back(&c);
+        if (facturables.empty()) return false;
+        const ClientVecu& c = *hasard_.parmi(facturables);
         const int version = base_.version();
         const bool taxe_quelque_chose = !std::all_of(
             codes_.begin(), codes_.end(), [&](const std::string& code) { return c.rangees.count(code) > 0; });
@@ -484,6 +557,7 @@ private:
     std::vector<std::int64_t> a_crediter_;
     int numero_ = 0;
     int premiere_ = 0;
+    int derniere_ = 0;
     std::int64_t depenses_ = 0;
     std::string trace_;
 };
@@ -507,6 +581,16 @@ std::string fige(bd::Connexion& c, bool avec_exoneration) {
     lire(
         "SELECT id, facture_id, code_fige, taux_fige, base_figee, montant_base, montant FROM facture_taxe ORDER BY id");
     lire("SELECT facture_id, montant, date_paiement FROM paiement ORDER BY id");
+    return r;
+}
+
+// Where each document that froze it had its client, and what did not apply
+// there; none before a version froze them.
+std::map<std::int64_t, std::string> lieux_figes(bd::Connexion& c) {
+    std::map<std::int64_t, std::string> r;
+    if (!bd::colonnes_de(c, "facture").count("province_figee")) return r;
+    c.pour_chaque("SELECT id, province_figee, non_applicables_figees FROM facture WHERE province_figee IS NOT NULL",
+                  {}, [&](const bd::Ligne& l) { r[l[0].entier()] = l[1].texte() + "|" + l[2].texte(); });
     return r;
 }
 
@@ -540,7 +624,7 @@ protected:
 
     // Every figure of the upgraded base against the model; what differs, in words.
     std::vector<std::string> comparer(bd::Connexion& c, const Vie& vie, const std::string& avant,
-                                      const std::string& ou) {
+                                      const std::map<std::int64_t, std::string>& lieux, const std::string& ou) {
         test::Releve releve;
         test::LectureRapports lecture(c, vie.monde(), releve, chemin("rapports_" + std::to_string(++vies_)));
         for (int annee = 2019; annee <= 2025; ++annee)
@@ -553,6 +637,18 @@ protected:
             releve.comparer(ou + " documents figés", lu.toStdString(), voulu.toStdString());
             break;
         }
+        // Where each document's client was: what it froze, else its client's
+        // province as the upgrade found it.
+        const std::map<std::int64_t, std::string> lus_apres = lieux_figes(c);
+        for (const auto& [id, lieu] : lieux) {
+            const auto it = lus_apres.find(id);
+            releve.comparer(ou + " lieu figé du document " + std::to_string(id), it == lus_apres.end() ? "" : it->second,
+                            lieu);
+        }
+        for (const m::Document& d : vie.monde().documents())
+            releve.comparer(ou + " province de " + d.numero,
+                            c.valeur("SELECT COALESCE(province_figee, '') FROM facture WHERE id=?", {d.id}).texte(),
+                            d.province);
         const std::vector<std::string> taux = taux_lus(c), attendus = vie.taux_attendus();
         if (taux != attendus) {
             std::string lu, voulu;
@@ -571,9 +667,13 @@ protected:
                 releve.comparer(ou + " note de crédit", taxes_de(c, note), taxes_de(c, facture));
             }
         }
-        for (const ClientVecu& client : vie.clients())
+        for (const ClientVecu& client : vie.clients()) {
+            releve.comparer(ou + " province de " + client.sorte->nom,
+                            c.valeur("SELECT COALESCE(province, '') FROM client WHERE id=?", {client.id}).texte(),
+                            client.province());
             releve.comparer(ou + " nouvelle facture de " + client.sorte->nom, test::facture_du_jour(c, client.id),
                             vie.facture_attendue(client));
+        }
         return releve.ecarts;
     }
 
@@ -599,8 +699,10 @@ std::vector<std::pair<int, std::optional<int>>> vies_de(unsigned graine) {
 
 }  // namespace
 
+// Seed 9 lives a company of version 21 whose only client of Nova Scotia
+// moved to New Brunswick after it bore the rate entered for Nova Scotia.
 TEST_F(MisesANiveau, ChaqueChiffreDUneBaseAnterieureApresSaMiseANiveau) {
-    for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_MISES_A_NIVEAU", {1, 2, 3, 4, 5})) {
+    for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_MISES_A_NIVEAU", {1, 2, 3, 4, 5, 9})) {
         int k = 0;
         for (const auto& [version, puis] : vies_de(graine)) {
             const std::string ou = "graine " + std::to_string(graine) + " v" + std::to_string(version) +
@@ -616,9 +718,11 @@ TEST_F(MisesANiveau, ChaqueChiffreDUneBaseAnterieureApresSaMiseANiveau) {
             const Vie vie(graine, version, puis, base,
                           chemin("travail_" + std::to_string(graine) + "_" + std::to_string(k)));
             std::string avant;
+            std::map<std::int64_t, std::string> lieux;
             {
                 bd::Connexion c = bd::connexion(base);
                 avant = fige(c, version >= 13);
+                lieux = lieux_figes(c);
                 if (par_le_demarrage) moteur::poste::verifier_et_marquer(c);
             }
             std::vector<std::string> ecarts;
@@ -628,13 +732,13 @@ TEST_F(MisesANiveau, ChaqueChiffreDUneBaseAnterieureApresSaMiseANiveau) {
                 d.executer_avec(cliquer("b_maj"));
                 const int code = lancer([&](app::FenetrePrincipale& f) {
                     EXPECT_EQ(migrations_moteur::version_schema(f.conn()), migrations_moteur::version_max());
-                    ecarts = comparer(f.conn(), vie, avant, ou);
+                    ecarts = comparer(f.conn(), vie, avant, lieux, ou);
                     return 7;
                 });
                 EXPECT_EQ(code, 7);
             } else {
                 bd::Connexion c = migrations_moteur::ouvrir_et_migrer(base);
-                ecarts = comparer(c, vie, avant, ou);
+                ecarts = comparer(c, vie, avant, lieux, ou);
             }
             std::string texte;
             for (std::size_t i = 0; i < ecarts.size() && i < 12; ++i) texte += "\n  " + ecarts[i];

@@ -384,8 +384,10 @@ QString code_lu(const std::string& code) { return QString::fromStdString(code).t
 
 // The code's letters and digits alone, accents aside: "TVH-NÉ" → "TVHNE".
 QString code_plat(const std::string& code) {
+    // Built once: a code is read for every document a report or an issue weighs.
+    static const QRegularExpression autres(QStringLiteral("[^A-Z0-9]"));
     QString c = texte::sans_accents(code_lu(code));
-    c.remove(QRegularExpression(QStringLiteral("[^A-Z0-9]")));
+    c.remove(autres);
     return c;
 }
 

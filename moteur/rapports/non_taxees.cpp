@@ -105,7 +105,7 @@ taxes::LieuFige DocumentPeriode::lieu() const {
 
 std::optional<taxes::Exoneration> DocumentPeriode::exoneration_client() const {
     std::optional<taxes::Exoneration> e;
-    if (exoneration_figee) e = taxes::lire_phrase_exoneration(*exoneration_figee);
+    if (exoneration_figee) e = exoneration_lue;
     else if (client_exonere) e = taxes::Exoneration{{}, true, motif_client};
     if (!e) return e;
     return taxes::exoneration_ou_il_etait(*e, lieu());

@@ -318,6 +318,26 @@ void joindre_lignes(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, con
     }
 }
 
+// What each document's frozen exemption sentence says, each distinct
+// sentence read once: a period's documents print a handful of them.
+void lire_exonerations(std::vector<DocumentPeriode>& docs) {
+    std::map<std::string, std::optional<taxes::Exoneration>> lues;
+    for (DocumentPeriode& d : docs) {
+        if (!d.exoneration_figee) continue;
+        auto [it, nouvelle] = lues.try_emplace(*d.exoneration_figee);
+        if (nouvelle) it->second = taxes::lire_phrase_exoneration(it->first);
+        d.exoneration_lue = it->second;
+    }
+}
+
+// The codes a document bore, froze as not applying or named as exempt.
+std::set<std::string> codes_en_question(const DocumentPeriode& d) {
+    std::set<std::string> codes = d.non_applicables;
+    for (const auto& [code, montant] : d.taxes) codes.insert(code);
+    if (d.exoneration_lue) codes.insert(d.exoneration_lue->codes.begin(), d.exoneration_lue->codes.end());
+    return codes;
+}
+
 // Taxes and lines of every document at once, instead of two queries each.
 void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, const std::string& conditions,
                      const bd::Parametres& periode) {
@@ -340,20 +360,30 @@ void joindre_details(bd::Connexion& conn, std::vector<DocumentPeriode>& docs, co
     } catch (const ErreurBD&) {
         // Unreadable lines leave every document without an untaxed part.
     }
-    // Which of the codes each bore or named are harmonised tax.
-    const taxes::Harmonisees harmonisees(conn);
-    for (DocumentPeriode& d : docs) {
-        std::set<std::string> codes = d.non_applicables;
-        for (const auto& [code, montant] : d.taxes) codes.insert(code);
-        if (d.exoneration_figee)
-            if (const auto e = taxes::lire_phrase_exoneration(*d.exoneration_figee)) codes.insert(e->codes.begin(), e->codes.end());
-        d.harmonisees = harmonisees.parmi(codes);
+    lire_exonerations(docs);
+    // Which of the codes each bore or named are harmonised tax: asked once
+    // for all the period's codes, each a test of its name.
+    std::vector<std::set<std::string>> codes;
+    std::set<std::string> tous;
+    for (const DocumentPeriode& d : docs) {
+        codes.push_back(codes_en_question(d));
+        tous.insert(codes.back().begin(), codes.back().end());
+    }
+    const std::set<std::string> harmonisees = taxes::Harmonisees(conn).parmi(tous);
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        for (const std::string& code : codes[i])
+            if (harmonisees.count(code)) docs[i].harmonisees.insert(code);
     }
     // Only a document that froze nothing of its client's exemption, and
-    // whose taxable lines bore no tax, asks its client's card.
+    // whose taxable lines bore no tax, asks its client's card: once for a
+    // client and a day.
+    std::map<std::pair<std::optional<std::int64_t>, std::string>, bool> exoneres;
     for (DocumentPeriode& d : docs) {
         if (d.exoneration_figee || !d.taxes.empty() || !d.lignes || d.regime_fige == "petit_fournisseur") continue;
-        if (montant_taxable(*d.lignes) > Decimal(0)) d.client_exonere = taxes::client_exonere_au(conn, d.client_id, d.date_emission);
+        if (montant_taxable(*d.lignes) <= Decimal(0)) continue;
+        auto [it, nouveau] = exoneres.try_emplace({d.client_id, d.date_emission});
+        if (nouveau) it->second = taxes::client_exonere_au(conn, d.client_id, d.date_emission);
+        d.client_exonere = it->second;
     }
 }
 

@@ -195,6 +195,9 @@ struct DocumentPeriode {
     // What its page printed of its client's exemption at issue ("" for
     // none); absent for a document issued before that was frozen.
     std::optional<std::string> exoneration_figee;
+    // What that sentence says (`taxes::lire_phrase_exoneration`): none for
+    // "" or for a document that froze none.
+    std::optional<taxes::Exoneration> exoneration_lue;
     // For such a document only, its client's card: the exemption reason,
     // and whether the client is exempt of every tax in force on the issue
     // date (only looked at without tax rows, its taxable lines counting).

@@ -124,11 +124,13 @@ bool province_de_son_nom_ou_de_la_loi(const TauxHarmonise& t) {
 }
 
 // Where the clients of the documents charged at the rate, in its period,
-// are ("" for a client whose province is not known).
+// were: where each document froze it, else where its client is now ("" for
+// a client whose province is not known). A client that moved since says
+// nothing of where the sale was.
 std::set<std::string> provinces_facturees(bd::Connexion& conn, const TauxHarmonise& t) {
     std::set<std::string> r;
     conn.pour_chaque(
-        "SELECT DISTINCT COALESCE(c.province, '') FROM facture_taxe ft "
+        "SELECT DISTINCT COALESCE(NULLIF(f.province_figee, ''), c.province, '') FROM facture_taxe ft "
         "JOIN facture f ON f.id = ft.facture_id JOIN taux_taxe r ON r.id = ? "
         "LEFT JOIN client c ON c.id = f.client_id "
         "WHERE ft.code_fige = ? AND ft.taux_fige = r.taux AND f.statut <> 'brouillon' "

@@ -121,6 +121,14 @@ std::int64_t Base::client(const std::string& nom, const std::string& adresse, co
     return id;
 }
 
+void Base::demenager(std::int64_t client, const std::string& province, const std::set<std::string>& non_applicables) {
+    EXPECT_GE(version_, 16);
+    conn_.executer("UPDATE client SET province=? WHERE id=?", {province, client});
+    conn_.executer("DELETE FROM exemption_taxe WHERE portee='client' AND cible_id=? AND genre='non_applicable'", {client});
+    conn_.commit();
+    for (const std::string& code : non_applicables) exemption("client", client, code, "Ne s'applique pas", true);
+}
+
 void Base::exemption(const std::string& portee, std::int64_t cible, const std::string& code, const std::string& motif,
                      bool non_applicable) {
     if (version_ >= 14) {

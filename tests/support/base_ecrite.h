@@ -47,6 +47,10 @@ public:
     // kept one.
     std::int64_t client(const std::string& nom, const std::string& adresse, const std::string& province, bool exonere,
                         const std::string& motif);
+    // The card saved again where the client now is (a version that keeps
+    // provinces): its province, and a row saying so for each tax that does
+    // not apply there, in place of those it had.
+    void demenager(std::int64_t client, const std::string& province, const std::set<std::string>& non_applicables);
     // A per-tax row; before kinds were kept, every row is an exemption.
     void exemption(const std::string& portee, std::int64_t cible, const std::string& code, const std::string& motif,
                    bool non_applicable);
