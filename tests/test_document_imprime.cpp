@@ -491,7 +491,7 @@ TEST_F(Rendu, LogoSelonSaPositionEtLeNom) {
         {"centre", true, "<div align='center'>", true},
         {"droite", false, "<div align='right'>", false},
         {"ailleurs", true, "<div align='right'>", true},
-        {"banniere", true, "<div>", true},
+        {"banniere", true, "<div align='center'>", true},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.position);

@@ -83,9 +83,9 @@ protected:
         return id;
     }
     std::string numero(std::int64_t id) { return c().valeur("SELECT numero FROM facture WHERE id=?", {id}).texte(); }
-    // A wide logo, placed as a banner across the page.
-    void logo_banniere() {
-        QImage image(900, 240, QImage::Format_RGB32);
+    // A logo, wide unless told otherwise, placed as a banner across the page.
+    void logo_banniere(int largeur = 900, int hauteur = 240) {
+        QImage image(largeur, hauteur, QImage::Format_RGB32);
         image.fill(BLEU_LOGO);
         const fs::path fichier = chemin("logo.png");
         image.save(QString::fromStdString(fichier.string()));
@@ -170,6 +170,25 @@ TEST_F(Papier, LaBanniereCouvreLaLargeurDuTexteALEcranEtSurLePapier) {
     const auto [gauche, droite] = etendue_bleue(page);
     EXPECT_NEAR(gauche, 46, 3);
     EXPECT_NEAR(droite, 612 - 46, 3);
+}
+
+// An upright logo chosen as a banner keeps its height, centred: across the
+// page it would stand taller than the page and push a short invoice onto a
+// second one, the logo cut across the break.
+TEST_F(Papier, UneBanniereDroiteNeDebordePasDeLaPage) {
+    logo_banniere(300, 900);
+    const std::int64_t id = document("facture", 2, true);
+    ApercuFacture a(c(), id);
+    const fs::path pdf = chemin("banniere_droite.pdf");
+    a._ecrire_pdf(pdf);
+    EXPECT_TRUE(contient(info(pdf), "Pages:           1")) << info(pdf);
+    poppler("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf.string()),
+                         QString::fromStdString(chemin("banniere_droite").string())});
+    const QImage page(QString::fromStdString(chemin("banniere_droite.png").string()));
+    ASSERT_FALSE(page.isNull());
+    const auto [gauche, droite] = etendue_bleue(page);
+    EXPECT_NEAR((gauche + droite) / 2.0, 612 / 2.0, 4);
+    EXPECT_LT(droite - gauche, 120);
 }
 
 TEST_F(Papier, UnBrouillonSeDitBrouillonALEcranEtDansSonPdf) {

@@ -174,9 +174,25 @@ TEST_F(Logo, ImageHtmlEnLigne) {
     for (const auto& [mm, px] : std::vector<std::pair<int, int>>{{15, 56}, {20, 75}, {25, 94}, {30, 113}, {45, 170}}) {
         EXPECT_EQ(logo::html_img(*conn_, *id, mm), debut + QStringLiteral("' height='%1'>").arg(px)) << mm;
     }
-    EXPECT_EQ(logo::html_img(*conn_, *id, 25, true), debut + QStringLiteral("' width='100%'>"));
-    EXPECT_EQ(logo::html_img(*conn_, *id, 45, true), debut + QStringLiteral("' width='100%'>"));
+    // Twice as wide as high: across the page it would be half as high as the
+    // page is wide, so it keeps its height.
+    EXPECT_EQ(logo::html_img(*conn_, *id, 25, true), debut + QStringLiteral("' height='94'>"));
     EXPECT_EQ(logo::html_img(*conn_, *id + 7, 25), QString());
+}
+
+TEST_F(Logo, UneBanniereCouvreLaPageQuandElleEstAssezLarge) {
+    const struct {
+        int largeur, hauteur;
+        bool pleine_largeur;
+    } cas[] = {{900, 240, true}, {300, 100, true}, {301, 101, false}, {400, 400, false}, {200, 600, false}};
+    for (const auto& k : cas) {
+        SCOPED_TRACE(std::to_string(k.largeur) + "×" + std::to_string(k.hauteur));
+        const auto id = logo::enregistrer(*conn_, image("b.png", k.largeur, k.hauteur, QImage::Format_RGB32, "PNG"));
+        ASSERT_TRUE(id);
+        const QString img = logo::html_img(*conn_, *id, 30, true);
+        EXPECT_EQ(img.endsWith(QStringLiteral("' width='100%'>")), k.pleine_largeur) << img.right(20).toStdString();
+        EXPECT_EQ(img.endsWith(QStringLiteral("' height='113'>")), !k.pleine_largeur) << img.right(20).toStdString();
+    }
 }
 
 TEST_F(Logo, LeFichierDeLUtilisateurNEstPasTouche) {

@@ -52,7 +52,8 @@ QString logo_aligne(const PageDocument& p) {
 
 QString banniere(const PageDocument& p) {
     if (p.logo.isEmpty() || p.position_logo != "banniere") return {};
-    return QStringLiteral("<div>") + p.logo + QStringLiteral("</div>");
+    // Centred when it keeps its height rather than span the page.
+    return QStringLiteral("<div align='center'>") + p.logo + QStringLiteral("</div>");
 }
 
 QString logo_gauche(const PageDocument& p) {

@@ -90,12 +90,24 @@ std::optional<QPixmap> pixmap_pour(const QWidget& cible, moteur::bd::Connexion& 
     return pixmap(conn, logo_id, hauteur_px, cible.devicePixelRatioF());
 }
 
+namespace {
+
+// A banner as wide as the page that would stand taller than a third of its
+// width (a square or upright logo) would fill the page and push the
+// document onto another: such a logo keeps its height instead.
+bool trop_haut_pour_une_banniere(const moteur::bd::Octets& donnees) {
+    const QImage image = QImage::fromData(octets_qt(donnees));
+    return !image.isNull() && image.height() * 3 > image.width();
+}
+
+}  // namespace
+
 QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_mm, bool pleine_largeur) {
     const std::optional<moteur::logos::Image> logo = moteur::logos::image(conn, logo_id);
     if (!logo) return QString();
     const QString source = QStringLiteral("<img src='data:") + QString::fromStdString(logo->mime) +
                            QStringLiteral(";base64,") + QString::fromLatin1(octets_qt(logo->donnees).toBase64());
-    if (pleine_largeur) return source + QStringLiteral("' width='100%'>");
+    if (pleine_largeur && !trop_haut_pour_une_banniere(logo->donnees)) return source + QStringLiteral("' width='100%'>");
     const int hauteur_px = static_cast<int>(hauteur_mm * 3.78);
     return source + QStringLiteral("' height='") + QString::number(hauteur_px) + QStringLiteral("'>");
 }

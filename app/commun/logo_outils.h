@@ -45,8 +45,10 @@ std::optional<QPixmap> pixmap_pour(const QWidget& cible, moteur::bd::Connexion& 
                                    int hauteur_px);
 // One inline <img> for a document: at the height in millimetres, or across
 // the page's width (width='100%', which the preview and the PDF writer
-// stretch to the text width they lay out: moteur::pdf::etirer_images); the
-// empty text when no row has that id.
+// stretch to the text width they lay out: moteur::pdf::etirer_images) when
+// it is at least three times as wide as it is high, at that height otherwise
+// (across the page, a square or upright logo would fill it); the empty text
+// when no row has that id.
 QString html_img(moteur::bd::Connexion& conn, std::int64_t logo_id, int hauteur_mm, bool pleine_largeur = false);
 
 }  // namespace app::logo_outils
