@@ -8,6 +8,7 @@
 #include "support/environnement.h"
 #include "support/fenetre_entiere.h"
 #include "support/noms_entendus.h"
+#include "support/ordre_tab.h"
 #include "support/textes_entiers.h"
 #include "support/theme.h"
 
@@ -59,6 +60,8 @@ protected:
             fautes << test::entiere::defilent_de_cote(fenetre, ou);
             // A text that wraps at its width keeps its sentences whole on its lines.
             fautes << test::entiere::lignes_hachees(fenetre, ou);
+            // Tab goes through the window as the eyes read it.
+            fautes << test::ordre_tab::fautes(fenetre, ou);
             // A box sizes and places itself: whole on its screen, nothing in it squeezed.
             if (qobject_cast<const QMessageBox*>(&fenetre) != nullptr) fautes << test::entiere::fautes(fenetre, ou);
             std::vector<test::textes::Coupure> coupees = test::textes::coupures(fenetre);

@@ -185,7 +185,7 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     auto* base = new QComboBox;
     base->setAccessibleName(tr("Base de la taxe, ligne %1").arg(ligne + 1));
     libelles::remplir(base, libelles::bases_taxe());
-    table_perso->setCellWidget(ligne, 3, base);
+    clavier::dans_la_cellule(table_perso, ligne, 3, base);
     table_perso->setCurrentCell(ligne, 0);
 }
 

@@ -191,7 +191,7 @@ void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, co
     table->insertRow(r);
     QComboBox* code = _combo_code(r);
     code->setAccessibleName(tr("Code de l'article"));
-    table->setCellWidget(r, 0, code);
+    clavier::dans_la_cellule(table, r, 0, code);
     auto* description = new QTableWidgetItem(desc);
     poser_meta(description, {article_id, type_ligne, nature});
     table->setItem(r, 1, description);
