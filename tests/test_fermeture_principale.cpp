@@ -392,7 +392,7 @@ TEST_F(FermetureFenetre, AgeDeLaDerniereSauvegarde) {
     }
     const QString jamais = fen->_bilan_sauvegarde("", {"", "  ", " "});
     EXPECT_EQ(jamais, QStringLiteral("<b>Mes sauvegardes</b><br>⚠ <b>Aucune sauvegarde réussie</b> — jamais.<br>1er endroit : aucun<br>"
-                                     "⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie,<br>et elle est sur "
+                                     "⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie, et elle est sur "
                                      "cet ordinateur. ⚙ Paramètres → Sauvegarde.<br>Sauvegarde infonuagique indépendante : "
                                      "<b>non renseignée</b><br>(⚙ Paramètres → Sauvegarde)"));
 }
@@ -403,7 +403,7 @@ TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
     for (const char* attendu :
          {"Entreprise : <b>(à venir)</b><br>",
           "Numérotation : AAAA-### · S-AAAA-### · NC-AAAA-### (fixée au départ — renseignement, pas un réglage)",
-          "Régime : petit fournisseur", "Seuil légal : 30000.00 $ (info au 2026-07-31) · Mon alarme : 26000.00 $",
+          "Régime : petit fournisseur", "Seuil légal : 30000.00\u00a0$ (info au 2026-07-31) · Mon alarme : 26000.00\u00a0$",
           "Sauvegarde : le logiciel demande", "Aucune sauvegarde réussie"}) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(attendu))) << attendu;
     }

@@ -532,7 +532,7 @@ TEST_F(Rapprochement, LaFermetureEtLePaquetDeFinDAnneeDisentLaMemeChose) {
         return std::string("<absent>");
     };
     const std::vector<std::pair<std::int64_t, std::vector<std::string>>> papiers{
-        {f3, {"2100.00 $", "Paiements reçus", "-2100.00", "-210.00", "À rembourser au client", "210.00 $"}},
+        {f3, {"2100.00\u00a0$", "Paiements reçus", "-2100.00", "-210.00", "À rembourser au client", "210.00\u00a0$"}},
         {f5, {"919.80 $", "-114.98", "Paiements reçus", "-300.00", "Solde", "504.82 $"}},
         {nc4, {"-344.93 $"}},
     };
@@ -550,8 +550,8 @@ TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
     bd::ConnexionActive source(bd::connexion(chemin("donnees.db")));
     app::FenetrePrincipale fenetre(source);
     const QString bande = fenetre._texte_stats();
-    for (const char* present : {"Facturé 2026 : <b>6384.18 $</b>", "À recevoir : <b>3379.20 $</b>",
-                                "En retard : <b>2874.38 $</b> (3)", "Dépenses 2026 : <b>402.42 $</b>"}) {
+    for (const char* present : {"Facturé 2026 : <b>6384.18\u00a0$</b>", "À recevoir : <b>3379.20\u00a0$</b>",
+                                "En retard : <b>2874.38\u00a0$</b> (3)", "Dépenses 2026 : <b>402.42\u00a0$</b>"}) {
         EXPECT_TRUE(bande.contains(QString::fromUtf8(present))) << present << "\n" << bande.toStdString();
     }
 
@@ -561,7 +561,7 @@ TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
     onglet->f_au()->setDate(QDate(2026, 12, 31));
     onglet->recharger();
     EXPECT_EQ(onglet->lbl_tot_f()->text().toStdString(),
-              "10 émises — Sous-total 5800.00 $ · TPS 255.00 $ · TVQ 329.18 $ · Total 6384.18 $");
+              "10 émises — Sous-total 5800.00\u00a0$ · TPS 255.00\u00a0$ · TVQ 329.18\u00a0$ · Total 6384.18\u00a0$");
 }
 
 

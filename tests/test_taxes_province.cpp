@@ -92,9 +92,9 @@ std::int64_t facturer(bd::Connexion& c, std::int64_t client_id, const std::optio
     return r.facture_id;
 }
 
-const char* const LEVIS = "Client au Québec — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
-                          "114.98 $).";
-const char* const ONTARIO = "Client en Ontario — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).";
+const char* const LEVIS = "Client au Québec — taxes facturées : TPS et TVQ (sur 100.00\u00a0$ : TPS 5.00 + TVQ 9.98 = "
+                          "114.98\u00a0$).";
+const char* const ONTARIO = "Client en Ontario — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 13.00 = 113.00\u00a0$).";
 
 class TaxesProvince : public test::BaseActive {
 protected:
@@ -209,8 +209,8 @@ TEST_F(TaxesProvince, LaFicheDitQuellesTaxesEtLUtilisateurLesChange) {
     QTest::keyClick(f.province, Qt::Key_Up);
     EXPECT_EQ(hors(f), "TVH");
     case_taxe(f.taxes_hors, "TVH")->setChecked(false);
-    EXPECT_EQ(ligne(f), "Client au Québec — taxes facturées : TPS, TVQ et TVH (sur 100.00 $ : TPS 5.00 + TVQ "
-                        "9.98 + TVH 13.00 = 127.98 $).");
+    EXPECT_EQ(ligne(f), "Client au Québec — taxes facturées : TPS, TVQ et TVH (sur 100.00\u00a0$ : TPS 5.00 + TVQ "
+                        "9.98 + TVH 13.00 = 127.98\u00a0$).");
     // An exemption is said too.
     f.exonere->setChecked(true);
     f.motif_exo->setText(QStringLiteral("Certificat 12"));
@@ -347,8 +347,8 @@ TEST_F(TaxesProvince, LeClientOccasionnelPaieLesTaxesDuComptoir) {
     EXPECT_EQ(figees(conn(), facturer(conn(), occasionnel_, std::string("Passant"))), "TPS 5.00, TVQ 9.98 = 114.98");
     DialogueClient comptoir(conn(), occasionnel_);
     EXPECT_EQ(province(comptoir), "");
-    EXPECT_EQ(ligne(comptoir), "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + "
-                               "TVQ 9.98 = 114.98 $).");
+    EXPECT_EQ(ligne(comptoir), "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00\u00a0$ : TPS 5.00 + "
+                               "TVQ 9.98 = 114.98\u00a0$).");
 }
 
 // Reading an address: the postal code first, then an abbreviation in
@@ -455,8 +455,8 @@ TEST_F(BaseSansProvince, SesClientsGardentLeursTaxes) {
         taper(f.adresse, "Cornwall ON");
         EXPECT_EQ(hors(f), "TVH");
         EXPECT_EQ(f.lbl_taxes->text().toStdString(),
-                  "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
-                  "114.98 $).");
+                  "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00\u00a0$ : TPS 5.00 + TVQ 9.98 = "
+                  "114.98\u00a0$).");
     }
     EXPECT_EQ(figees(c, facturer(c, quebec)), "TPS 5.00, TVQ 9.98 = 114.98");
     // Nothing of its card says the TVH applies in place of the TPS and the

@@ -108,10 +108,11 @@ void AssistantConfiguration::_p_regime() {
     avis->setStyleSheet("color:#334155;" + style::police(style::NOTE));
     colonne_tps->addWidget(avis);
     auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9.975 %).\n"
-                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est vous qui confirmez,\n"
+                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est vous qui confirmez, "
                                "et chaque taux est journalisé.\n"
                                "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
     note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
     note->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     colonne_tps->addWidget(note);
     boite->addWidget(bloc_tps);

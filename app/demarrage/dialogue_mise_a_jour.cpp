@@ -30,8 +30,8 @@ QString DialogueMiseAJour::message(const moteur::demarrage::Analyse& info, const
         partie = QStringLiteral("<b>%1</b>").arg(partie.replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
     }
     return tr_("<b>Mise à jour : %1 → %2</b><br><br>Vos données sont reconnues :<br>%3.<br>Vos données et votre "
-               "configuration du départ sont <b>conservées</b> —<br>rien à reconfigurer.<br><br>Une copie de sécurité "
-               "automatique est faite avant toute modification<br>de la base (dossier interne des sauvegardes).")
+               "configuration du départ sont <b>conservées</b> — rien à reconfigurer.<br><br>Une copie de sécurité "
+               "automatique est faite avant toute modification de la base (dossier interne des sauvegardes).")
         .arg(avant, QString::fromStdString(version_courante), enumerer(reconnu));
 }
 
