@@ -14,6 +14,7 @@
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/config.h"
 
+#include <QScreen>
 #include <QApplication>
 #include <QTest>
 #include <QTextBrowser>
@@ -420,7 +421,8 @@ TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
 
     test::DemandesScriptees d;
     d.executer_avec([](QDialog& dlg) {
-        EXPECT_EQ(dlg.size(), QSize(820, 640));
+        // Its size at 10 points, within nine tenths of its screen.
+        EXPECT_EQ(dlg.size(), QSize(820, 640).boundedTo(dlg.screen()->availableGeometry().size() * 9 / 10));
         return QDialog::Accepted;
     });
     fen->_a_propos();

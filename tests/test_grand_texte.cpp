@@ -199,6 +199,35 @@ TEST(TailleDuTexte, AucuneFenetreNeFixeSaTaille) {
     EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char(' ')).toStdString();
 }
 
+// No window gives what holds text a width or a height in pixels of its
+// own, as a number or a constant: each grows with the text
+// (app::style::a_l_echelle, a font's measure); the window walks find those
+// a computation gives (test_chaque_fenetre). A picture keeps its pixels.
+TEST(TailleDuTexte, AucuneLargeurNEstFixeeEnPixels) {
+    static const QRegularExpression fixe(QStringLiteral(
+        R"((?:set(?:Fixed|Minimum|Maximum)(?:Width|Height|Size)\(\s*(?:[1-9][0-9]*|[A-Z][A-Z_]*)\s*[,)])|(?:resize\(\s*(?:[1-9][0-9]*|[A-Z][A-Z_]*)\s*,))"));
+    static const QRegularExpression feuille(QStringLiteral(R"((?:min|max)-(?:width|height)\s*:\s*[0-9]+px)"));
+    // The logo's preview holds a picture; the style's arrows and scroll bars are no text.
+    const QStringList images{QStringLiteral("parametres/bloc_logo.cpp"), QStringLiteral("commun/style.cpp")};
+    const QString app = QStringLiteral(ZELO_SOURCES "/app");
+    QStringList fautes;
+    for (QDirIterator it(app, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString fichier = it.next();
+        const QString relatif = fichier.mid(app.size() + 1);
+        if (images.contains(relatif)) continue;
+        QFile f(fichier);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype n = 0; n < lignes.size(); ++n) {
+            if (lignes[n].contains(fixe) || lignes[n].contains(feuille))
+                fautes << relatif + QLatin1Char(':') + QString::number(n + 1);
+        }
+    }
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(TailleDuTexte, LeThemeEtLesPetitsTextesSuiventLaBase) {
     for (const qreal base : {10.0, GRAND}) {
         const test::Theme theme(base);

@@ -532,7 +532,7 @@ TEST_F(Rapprochement, LaFermetureEtLePaquetDeFinDAnneeDisentLaMemeChose) {
         return std::string("<absent>");
     };
     const std::vector<std::pair<std::int64_t, std::vector<std::string>>> papiers{
-        {f3, {"2100.00\u00a0$", "Paiements reçus", "-2100.00", "-210.00", "À rembourser au client", "210.00\u00a0$"}},
+        {f3, {"2100.00 $", "Paiements reçus", "-2100.00", "-210.00", "À rembourser au client", "210.00 $"}},
         {f5, {"919.80 $", "-114.98", "Paiements reçus", "-300.00", "Solde", "504.82 $"}},
         {nc4, {"-344.93 $"}},
     };

@@ -478,7 +478,7 @@ QString texte_regime(const std::optional<moteur::document_lu::Emetteur>& emetteu
 
 FenetrePetitGuide::FenetrePetitGuide(QWidget* parent, moteur::bd::Connexion* conn) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Petit guide"));
-    resize(560, 620);
+    style::ouvrir_a_l_echelle(this, QSize(560, 620));
     garnir(this, _page(conn));
 }
 
@@ -527,7 +527,7 @@ QString FenetrePetitGuide::_page(moteur::bd::Connexion* conn) {
 
 FenetreFAQ::FenetreFAQ(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Questions fréquentes (FAQ)"));
-    resize(600, 640);
+    style::ouvrir_a_l_echelle(this, QSize(600, 640));
     garnir(this, _page());
 }
 
@@ -550,7 +550,7 @@ QString FenetreFAQ::_page() {
 FenetreSecurite::FenetreSecurite(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(securite_contenu::TITRE));
     style::agrandissable(this);
-    resize(760, 700);
+    style::ouvrir_a_l_echelle(this, QSize(760, 700));
     garnir(this, QString::fromStdString(securite_contenu::TEXTE));
 }
 

@@ -21,6 +21,9 @@ namespace app::style {
 
 namespace {
 
+// The least width of a message box's buttons at 10 points.
+constexpr int LARGEUR_BOUTON_BOITE = 88;
+
 QString composer_feuille(qreal base) {
     // Later rules win over earlier ones of equal weight.
     return QStringLiteral(
@@ -113,10 +116,12 @@ QString composer_feuille(qreal base) {
                "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 5px; min-height: 30px; }\n"
                "QScrollBar::handle:vertical:hover { background: #94A3B8; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n"
-               "QMessageBox QPushButton { min-width: 88px; }\n"
+               "QMessageBox QPushButton { min-width: %6px; }\n"
                "QStatusBar { background: white; border-top: 1px solid #E3E7EE; }\n")
         .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE), moteur::polices::familles_css(),
-             police(1.0, base));
+             police(1.0, base))
+        // A box's buttons as wide as their word needs at 10 points, grown with the text.
+        .arg(qRound(LARGEUR_BOUTON_BOITE * std::max<qreal>(1, base / TAILLE_PAR_DEFAUT)));
 }
 
 // Fusion, with two corrections the whole program shares.

@@ -93,7 +93,7 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
     : QDialog(parent), chemin_bd(chemin) {
     setObjectName(QStringLiteral("bienvenue"));
     setWindowTitle(tr_("Bienvenue dans Zelo"));
-    setMinimumWidth(460);
+    setMinimumWidth(style::a_l_echelle(460));
     auto* lay = new QVBoxLayout(this);
     // Exactly as tall as its content at its width, whatever the fonts: no
     // band of empty background under the buttons.

@@ -15,6 +15,8 @@ namespace {
 
 QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
 
+// The message's width at 10 points, grown with the text: its short lines
+// whole, its sentences wrapped.
 constexpr int LARGEUR_MESSAGE = 500;
 
 }  // namespace
@@ -47,8 +49,7 @@ DialogueMiseAJour::DialogueMiseAJour(const moteur::demarrage::Analyse& info, con
     auto* texte = new QLabel(message(info, version_courante), this);
     texte->setObjectName(QStringLiteral("message"));
     texte->setWordWrap(true);
-    // Wide enough that the message's own line breaks are the only ones.
-    texte->setMinimumWidth(LARGEUR_MESSAGE);
+    texte->setMinimumWidth(style::a_l_echelle(LARGEUR_MESSAGE));
     lay->addWidget(texte);
     auto* b_maj = style::primaire(new QPushButton(tr_("Mettre à jour et ouvrir"), this));
     b_maj->setObjectName(QStringLiteral("b_maj"));

@@ -55,7 +55,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     } else {
         setWindowTitle(tr("%1 %2 (émise — modifiable)").arg(mot, QString::fromStdString(numero.value_or(""))));
     }
-    resize(860, 640);
+    style::ouvrir_a_l_echelle(this, QSize(860, 640));
     _emetteur = moteur::document_lu::lire_emetteur(conn);
     _recalc_en_cours = false;
 

@@ -170,7 +170,7 @@ void OngletFactures::construire_filtres(RangeeSouple* barre) {
     filtre_client_ = new FiltreClients([this] { remplir_filtre_client(); }, this);
     filtre_client_->setObjectName(QStringLiteral("filtre_client"));
     filtre_client_->setEditable(true);
-    filtre_client_->setMinimumWidth(210);
+    filtre_client_->setMinimumWidth(style::a_l_echelle(210));
     if (QCompleter* completeur = filtre_client_->completer()) {
         completeur->setFilterMode(Qt::MatchContains);
         completeur->setCaseSensitivity(Qt::CaseInsensitive);

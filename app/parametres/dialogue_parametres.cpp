@@ -85,7 +85,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     : QDialog(parent), source_(source) {
     style::agrandissable(this);
     setWindowTitle(tr("Paramètres"));
-    resize(720, 640);
+    style::ouvrir_a_l_echelle(this, QSize(720, 640));
     auto* lay = new QVBoxLayout(this);
     onglets = new Onglets;
     onglets->setObjectName(QStringLiteral("onglets"));

@@ -215,7 +215,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
                                    "ajoute un, qui ferme l'ancien la veille."));
     tri::rendre_triable(_tbl_taxes);
     _tbl_taxes->verticalHeader()->setVisible(false);
-    _tbl_taxes->setMinimumHeight(160);
+    _tbl_taxes->setMinimumHeight(style::a_l_echelle(160));
     lay->addWidget(_tbl_taxes);
     lay->addWidget(new QLabel(tr("L'historique ne se modifie jamais : un nouveau taux ferme l'ancien la veille;\nchaque "
                                  "saisie est journalisée.")));

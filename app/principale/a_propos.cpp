@@ -125,7 +125,7 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
     setWindowTitle(tr("À propos"));
     style::agrandissable(this);
     // Wide enough that the folders table keeps its paths and notes on few lines.
-    resize(820, 640);
+    style::ouvrir_a_l_echelle(this, QSize(820, 640));
     auto* lay = new QVBoxLayout(this);
     nav = new QTextBrowser(this);
     nav->setObjectName(QStringLiteral("nav"));

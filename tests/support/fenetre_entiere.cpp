@@ -112,6 +112,33 @@ QStringList chevauchements(const QWidget& fenetre, const QString& ou) {
 
 }  // namespace
 
+QStringList cellules_inegales(const QWidget& fenetre, const QString& ou) {
+    QStringList f;
+    for (const QAbstractItemView* vue : fenetre.findChildren<QAbstractItemView*>()) {
+        if (!vue->isVisible() || vue->window() != &fenetre || vue->model() == nullptr) continue;
+        const QAbstractItemModel& modele = *vue->model();
+        for (int c = 0; c < modele.columnCount(); ++c) {
+            std::optional<std::pair<int, int>> premiere;  // height, and place in its row
+            for (int r = 0; r < modele.rowCount(); ++r) {
+                const QModelIndex index = modele.index(r, c);
+                const QWidget* w = vue->indexWidget(index);
+                const QRect cellule = vue->visualRect(index);
+                if (w == nullptr || !w->isVisible() || cellule.isEmpty()) continue;
+                const std::pair<int, int> ici{w->height(), w->y() - cellule.y()};
+                if (!premiere) {
+                    premiere = ici;
+                } else if (ici != *premiere) {
+                    f << ou + QStringLiteral(" · ") + nom(*w) +
+                             QStringLiteral(" rangée %1 : hauteur %2 à %3 px du haut de sa case, la première %4 à %5")
+                                 .arg(r + 1).arg(ici.first).arg(ici.second).arg(premiere->first).arg(premiere->second);
+                    break;
+                }
+            }
+        }
+    }
+    return f;
+}
+
 QStringList lignes_hachees(const QWidget& fenetre, const QString& ou) {
     QStringList f;
     const auto lire = [&](const QWidget& w, const QString& texte, bool balise) {
@@ -153,6 +180,7 @@ QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
 QStringList fautes(const QWidget& fenetre, const QString& ou) {
     QStringList f = defilent_de_cote(fenetre, ou);
     f << chevauchements(fenetre, ou);
+    f << cellules_inegales(fenetre, ou);
     if (const QScreen* s = fenetre.screen(); s != nullptr && !s->availableGeometry().contains(fenetre.frameGeometry())) {
         f << ou + QStringLiteral(" · la fenêtre (") + rectangle(fenetre.frameGeometry()) +
                  QStringLiteral(") sort de l'écran (") + rectangle(s->availableGeometry()) + QLatin1Char(')');

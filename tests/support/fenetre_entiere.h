@@ -29,7 +29,9 @@ QString ecran(const QWidget& fenetre);
 //   what it speaks of;
 // - a page of fields in a scrolling area wider than its view (see
 //   defilent_de_cote);
-// - two push buttons that stand on one another.
+// - two push buttons that stand on one another;
+// - a widget in a list's cell taller or shorter than its like of the same
+//   column, or placed otherwise in its row.
 // Controls inside a list's cells are the list's business and left out.
 QStringList fautes(const QWidget& fenetre, const QString& ou);
 
@@ -39,6 +41,11 @@ QStringList fautes(const QWidget& fenetre, const QString& ou);
 // (support/phrases_entieres.h), whatever the width they have now: written
 // for one size of text, the break leaves a stub at another.
 QStringList lignes_hachees(const QWidget& fenetre, const QString& ou);
+
+// The widgets shown in a list's cells under `fenetre` that sit otherwise
+// than their like of the same column: taller or shorter, or higher or lower
+// in their row.
+QStringList cellules_inegales(const QWidget& fenetre, const QString& ou);
 
 // The scrolling areas of pages (not lists nor texts) under `fenetre` that
 // scroll sideways: the end of their rows is out of view.
