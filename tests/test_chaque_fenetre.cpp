@@ -9,6 +9,7 @@
 #include "support/fenetre_entiere.h"
 #include "support/noms_entendus.h"
 #include "support/ordre_tab.h"
+#include "support/rangees_alignees.h"
 #include "support/textes_entiers.h"
 #include "support/theme.h"
 
@@ -110,6 +111,7 @@ protected:
             fautes << test::ordre_tab::fautes(fenetre, ou);
             // A list's rows alike: each widget of a column as its like.
             fautes << test::entiere::cellules_inegales(fenetre, ou);
+            fautes << test::rangees::decalees(fenetre, ou);
             // A box sizes and places itself: whole on its screen, nothing in it squeezed.
             if (qobject_cast<const QMessageBox*>(&fenetre) != nullptr) fautes << test::entiere::fautes(fenetre, ou);
             std::vector<test::textes::Coupure> coupees = test::textes::coupures(fenetre);

@@ -1,4 +1,5 @@
 #include "style.h"
+#include "ligne_de_base.h"
 
 #include "moteur/commun/polices.h"
 #include "moteur/stockage/bd.h"
@@ -243,6 +244,8 @@ void appliquer(QApplication& app, qreal base) {
     taille_du_bureau();
     base_courante = base;
     app.setStyle(new StyleZelo);
+    // A list's cells sit their text on their font's baseline too.
+    ligne_de_base::installer();
     app.setFont(moteur::polices::police(base));
     app.setStyleSheet(feuille(base));
 }
