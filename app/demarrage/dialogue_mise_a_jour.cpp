@@ -17,7 +17,7 @@ QString tr_(const char* texte) { return QCoreApplication::translate("demarrage",
 
 // The message's width at 10 points, grown with the text: its short lines
 // whole, its sentences wrapped.
-constexpr int LARGEUR_MESSAGE = 500;
+constexpr int LARGEUR_MESSAGE = 560;
 
 }  // namespace
 
