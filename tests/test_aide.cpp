@@ -14,6 +14,7 @@
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/config.h"
 
+#include <QScreen>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -288,7 +289,9 @@ TEST_F(Fenetres, TitresTaillesEtRangeeDuBas) {
                          Cas{&faq, QStringLiteral("Questions fréquentes (FAQ)"), {600, 640}, false},
                          Cas{&securite, QString::fromUtf8(app::securite_contenu::TITRE), {760, 700}, true}}) {
         EXPECT_EQ(c.fenetre->windowTitle(), c.titre);
-        EXPECT_EQ(c.fenetre->size(), c.taille) << c.titre.toStdString();
+        // Its size at 10 points, within nine tenths of its screen.
+        const QSize ecran = c.fenetre->screen()->availableGeometry().size() * 9 / 10;
+        EXPECT_EQ(c.fenetre->size(), c.taille.boundedTo(ecran)) << c.titre.toStdString();
         EXPECT_EQ(c.fenetre->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.agrandissable);
         EXPECT_EQ(c.fenetre->isSizeGripEnabled(), c.agrandissable);
         auto* page = c.fenetre->findChild<QTextBrowser*>();

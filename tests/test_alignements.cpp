@@ -1,23 +1,29 @@
 // What must not move or sit askew once the theme is on: the tabs of the main
-// window and of the settings keep their width when one is chosen, and every
-// ⓘ is centred on what it explains, in the settings, a card and the editor.
+// window and of the settings keep their width when one is chosen, every
+// ⓘ is centred on what it explains, in the settings, a card and the editor,
+// and the words of a list's row stand on one line.
 
 #include "support/encre.h"
 #include "support/fenetre_test.h"
+#include "support/rangees_alignees.h"
 #include "support/theme.h"
 
+#include "app/commun/ligne_de_base.h"
 #include "app/editeur/editeur_facture.h"
 #include "app/fiches/fiche_article.h"
 #include "app/parametres/dialogue_parametres.h"
 
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QImage>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <functional>
@@ -194,4 +200,42 @@ TEST_F(Alignements, LeBonDeCommandeCommenceSousLesLibellesDuHaut) {
         return n;
     };
     EXPECT_LT(pas(e.po, e.cb_livraison), pas(e.cb_livraison, e.po));
+}
+
+// A list's row of a date and a status that begins with a pictograph of a
+// taller font: the list's rule (support/rangees_alignees.h) sees its words
+// lifted where a cell draws as the toolkit alone would, and the program's
+// own cells (every list's, at 10 and at 15 points) put both on one line.
+TEST_F(Alignements, LesMotsDUneRangeeSontSurUneMemeLigne) {
+    for (const qreal taille : {10.0, 15.0}) {
+        SCOPED_TRACE(taille);
+        const test::Theme theme(taille);
+        QWidget fenetre;
+        auto* colonne = new QVBoxLayout(&fenetre);
+        auto* tableau = new QTableWidget(1, 2);
+        QTableWidget& liste = *tableau;
+        colonne->addWidget(tableau);
+        liste.setItem(0, 0, new QTableWidgetItem(QStringLiteral("2026-12-26")));
+        liste.setItem(0, 1, new QTableWidgetItem(QString::fromUtf8("🟠 À recevoir")));
+        liste.resizeColumnsToContents();
+        liste.resizeRowsToContents();
+        fenetre.resize(600, 200);
+        fenetre.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(test::rangees::decalees(fenetre, QStringLiteral("liste")).isEmpty())
+            << test::rangees::decalees(fenetre, QStringLiteral("liste")).join(u'\n').toStdString();
+        QStyleOptionViewItem option;
+        option.initFrom(&liste);
+        option.font = liste.font();
+        option.rect = liste.visualRect(liste.model()->index(0, 1));
+        option.text = QString::fromUtf8("🟠 À recevoir");
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.widget = &liste;
+        // Where the pictograph's font lifts the line, the toolkit's own cells show it.
+        if (app::ligne_de_base::decalage(option) == 0) continue;
+        liste.setItemDelegate(new QStyledItemDelegate(&liste));
+        liste.viewport()->update();
+        QApplication::processEvents();
+        EXPECT_FALSE(test::rangees::decalees(fenetre, QStringLiteral("liste")).isEmpty());
+    }
 }

@@ -122,10 +122,10 @@ TEST_F(Bandeaux, SeuilDuPetitFournisseur) {
         const char* attendu;  // nullptr: no band
     } cas[] = {
         {"25999.99", "petit_fournisseur", nullptr},
-        {"26000", "petit_fournisseur", "Vous approchez : 26000.00 $ sur 12 mois — votre alarme personnelle est à 26000.00 $ (modifiable ⚙)"},
-        {"27000.50", "petit_fournisseur", "Vous approchez : 27000.50 $ sur 12 mois"},
+        {"26000", "petit_fournisseur", "Vous approchez : 26000.00\u00a0$ sur 12 mois — votre alarme personnelle est à 26000.00\u00a0$ (modifiable ⚙)"},
+        {"27000.50", "petit_fournisseur", "Vous approchez : 27000.50\u00a0$ sur 12 mois"},
         {"30000", "petit_fournisseur",
-         "❗ Seuil légal de 30000.00 $ atteint (30000.00 $ sur 12 mois, info au 2026-07-31) — vérifiez votre obligation d'inscription (Revenu Québec)"},
+         "❗ Seuil légal de 30000.00\u00a0$ atteint (30000.00\u00a0$ sur 12 mois, info au 2026-07-31) — vérifiez votre obligation d'inscription (Revenu Québec)"},
         {"40000", "inscrit", nullptr},
     };
     int n = 0;

@@ -565,7 +565,7 @@ TEST_F(PaiementTest, VirguleDecimalePartielPuisSoldePayee) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->reste, D("234.25"));
     EXPECT_EQ(statut(), "emise");
-    EXPECT_EQ(q.boite_no(0).texte, "Paiement inscrit — il reste 234.25 $ à recevoir.");
+    EXPECT_EQ(q.boite_no(0).texte, "Paiement inscrit — il reste 234.25\u00a0$ à recevoir.");
     EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement WHERE montant=1000.25 AND methode='Interac' AND reference='CONF-9'"), 1);
 
     q.executer_avec([](QDialog& d) {

@@ -384,7 +384,7 @@ protected:
             std::string detail;
             for (const std::string& code : CODES)
                 if (f.taxes.count(code)) detail += (detail.empty() ? "" : " + ") + code + " " + texte(f.taxes.at(code));
-            EXPECT_NE(ligne.find("(sur 100.00 $ : " + detail + " = " + texte(f.total) + " $)"), std::string::npos)
+            EXPECT_NE(ligne.find("(sur 100.00\u00a0$ : " + detail + " = " + texte(f.total) + "\u00a0$)"), std::string::npos)
                 << ligne;
         }
     }

@@ -301,7 +301,7 @@ TEST_F(DemoComplete, DocumentsEmisAvecLeursTotauxFiges) {
     EXPECT_EQ(docs[3]["note_interne"].texte().rfind("Cas de démo — cette facture est en retard", 0), 0U);
     EXPECT_EQ(docs[7]["note_interne"].texte(),
               "Cas de démo — une ligne détaxée et une ligne exonérée : les taxes ne portent que sur la main-d'œuvre "
-              "(190 $).");
+              "(190\u00a0$).");
     EXPECT_TRUE(docs[0]["note_interne"].est_nul());
     EXPECT_EQ(docs[7]["sous_total"].decimal(), Decimal(450));
     // Lines are typed, not taken from the catalogue.

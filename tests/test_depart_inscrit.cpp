@@ -113,7 +113,7 @@ TEST_F(DepartInscrit, AvantLeDepartOnDemandeLaDateDInscriptionPuisOnLaSuit) {
     EditeurFacture& avant = brouillon(QDate(2025, 12, 15));
     EXPECT_EQ(avant.totaux().refus, phrase);
     const QString totaux = avant.lbl_totaux->text();
-    EXPECT_TRUE(totaux.contains(QStringLiteral("Sous-total : 100.00 $"))) << totaux.toStdString();
+    EXPECT_TRUE(totaux.contains(QStringLiteral("Sous-total : 100.00\u00a0$"))) << totaux.toStdString();
     EXPECT_TRUE(totaux.contains(QString::fromStdString(phrase).toHtmlEscaped())) << totaux.toStdString();
     EXPECT_FALSE(totaux.contains(QStringLiteral("TOTAL"))) << totaux.toStdString();
     EXPECT_FALSE(totaux.contains(QStringLiteral("TPS"))) << totaux.toStdString();
@@ -134,7 +134,7 @@ TEST_F(DepartInscrit, AvantLeDepartOnDemandeLaDateDInscriptionPuisOnLaSuit) {
     EditeurFacture& jour = brouillon(QDate(2026, 1, 20));
     EXPECT_FALSE(jour.totaux().refus);
     EXPECT_EQ(jour.totaux().total, D("114.98"));
-    EXPECT_TRUE(jour.lbl_totaux->text().contains(QStringLiteral("Total : 114.98 $")));
+    EXPECT_TRUE(jour.lbl_totaux->text().contains(QStringLiteral("Total : 114.98\u00a0$")));
     editeur_.reset();
 
     // The registration date, given where the sentence says.

@@ -244,9 +244,11 @@ TEST_F(Ecran, LesBoutonsDUneBoiteNeSeChevauchentJamais) {
     }
 }
 
-// A line break written inside a sentence is seen where the line before it
-// wraps at the label's width (a stub of a line is left), not where it fits;
-// a break between sentences never.
+// A line break written inside a sentence is seen at every width, where
+// the line before it wraps and where it fits: a bigger text wraps it; a
+// break between sentences, before an item of a list or between
+// paragraphs never; markup's breaks as the typed ones. An amount whose "$"
+// a line may leave behind is seen too.
 TEST_F(Ecran, UneCoupureDansUnePhraseSeVoitOuSaLigneSeReplie) {
     const test::Theme theme;
     const struct {
@@ -254,10 +256,17 @@ TEST_F(Ecran, UneCoupureDansUnePhraseSeVoitOuSaLigneSeReplie) {
         int largeur;
         bool hachee;
     } cas[] = {
-        {"Zelo applique les règles que vous configurez —\nles taux et les régimes.", 900, false},
+        {"Zelo applique les règles que vous configurez —\nles taux et les régimes.", 900, true},
         {"Zelo applique les règles que vous configurez —\nles taux et les régimes.", 160, true},
         {"Validez avec les autorités ou un\nspécialiste.", 120, true},
+        {"L'ajustement sera complet au prochain démarrage de\nZelo.", 900, true},
         {"Il ne donne aucun conseil fiscal, jamais, en aucun cas.\nChaque saisie est journalisée.", 160, false},
+        {"Colonnes reconnues :\n   nom → Nom\n   courriel → Courriel", 160, false},
+        {"Deux choses à faire\n\nensuite le reste.", 900, false},
+        {"Vos données sont <b>conservées</b> —<br>rien à reconfigurer.", 900, true},
+        {"Vos données sont <b>conservées</b>.<br>Rien à reconfigurer.", 900, false},
+        {"Total : 114.98 $.", 900, true},
+        {"Total : 114.98\u00a0$.", 900, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.texte) + " à " + std::to_string(c.largeur));

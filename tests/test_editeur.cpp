@@ -315,7 +315,7 @@ TEST_F(Editeur, UnNouveauClientExonereRetireLesTaxesAffichees) {
     // The figures shown are the ones the issue would charge: none.
     EXPECT_TRUE(f.totaux().taxes.empty());
     EXPECT_EQ(f.totaux().total, D("100"));
-    EXPECT_TRUE(f.lbl_totaux->text().contains(QStringLiteral("Total : 100.00 $"))) << f.lbl_totaux->text().toStdString();
+    EXPECT_TRUE(f.lbl_totaux->text().contains(QStringLiteral("Total : 100.00\u00a0$"))) << f.lbl_totaux->text().toStdString();
 }
 
 // A client made from the editor is where its address says, as on any card:
@@ -483,7 +483,7 @@ TEST_F(Editeur, LesTotauxEnDirectEgalentLeCalculDuMoteur) {
         EXPECT_EQ(taxes, moteur_.total_taxes);
         EXPECT_EQ(e.lbl_note->text().isEmpty(), std::string(k.regime) == "inscrit");
         EXPECT_TRUE(e.lbl_totaux->text().contains(
-            QStringLiteral("Total : %1 $").arg(app::deux_decimales(moteur_.total))));
+            QStringLiteral("Total : %1\u00a0$").arg(app::deux_decimales(moteur_.total))));
     }
 }
 
@@ -524,7 +524,7 @@ TEST_F(Editeur, UneCelluleIllisibleCompteZeroEtLaLectureLaRefuse) {
     EXPECT_EQ(e.totaux().sous_total, D("15.00"));
     // TPS 0.75 and TVQ 1.50 (1.49625 rounded).
     EXPECT_EQ(e.totaux().total, D("17.25"));
-    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("TPS : 0.75 $   ·   TVQ : 1.50 $")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("TPS : 0.75\u00a0$   ·   TVQ : 1.50\u00a0$")));
     try {
         (void)e._lignes_saisies();
         ADD_FAILURE() << "lecture acceptée";
@@ -555,8 +555,8 @@ TEST_F(Editeur, LesTotauxEnDirectSontCeuxQueLEmissionFige) {
         const char* total;
     } cas[] = {
         {bande, "", "1449.50"},
-        {quebec, "   ·   TPS : 70.48 $   ·   TVQ : 140.60 $   ·   ", "1660.58"},
-        {ontario, "   ·   TVH : 183.24 $   ·   ", "1632.74"},
+        {quebec, "   ·   TPS : 70.48\u00a0$   ·   TVQ : 140.60\u00a0$   ·   ", "1660.58"},
+        {ontario, "   ·   TVH : 183.24\u00a0$   ·   ", "1632.74"},
     };
     for (const auto& k : cas) {
         SCOPED_TRACE(k.total);
@@ -604,7 +604,7 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
     EXPECT_EQ(e.totaux().refus, phrase);
     EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("TPS : ")));
     EXPECT_FALSE(e.lbl_totaux->text().contains(QStringLiteral("Total :")));
-    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Sous-total : 100.00 $")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Sous-total : 100.00\u00a0$")));
     EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromStdString(phrase).toHtmlEscaped()));
     EXPECT_TRUE(e.lbl_note->text().isEmpty());
 
@@ -622,7 +622,7 @@ TEST_F(Editeur, LaDateDuDocumentChoisitSesTauxEtUnTauxManquantSAnnonce) {
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture_taxe"), 0);
     e.date_em->setDate(QDate(2025, 6, 30));
     EXPECT_FALSE(e.totaux().refus);
-    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Total : 114.98 $")));
+    EXPECT_TRUE(e.lbl_totaux->text().contains(QStringLiteral("Total : 114.98\u00a0$")));
 }
 
 TEST_F(Editeur, UnPrixOuUneQuantiteTropFinEstRefuseSousLaGrille) {

@@ -370,8 +370,8 @@ TEST_F(SaveFenetreTest, NouveauxCodesOffertsUneFoisEtCreesAvecLeDocument) {
     EXPECT_EQ(sauve, 1);
     ASSERT_EQ(q.boites().size(), 3U);
     EXPECT_EQ(q.boite_no(0).titre, "Nouveau code");
-    EXPECT_EQ(q.boite_no(0).texte, "« VIS » n'est pas au catalogue.\nCréer cet article (Vis inox (détaxée), 0.25 $)?");
-    EXPECT_EQ(q.boite_no(1).texte, QString("« LONG » n'est pas au catalogue.\nCréer cet article (%1, 0.00 $)?")
+    EXPECT_EQ(q.boite_no(0).texte, "« VIS » n'est pas au catalogue.\nCréer cet article (Vis inox (détaxée), 0.25\u00a0$)?");
+    EXPECT_EQ(q.boite_no(1).texte, QString("« LONG » n'est pas au catalogue.\nCréer cet article (%1, 0.00\u00a0$)?")
                                        .arg(QString(40, 'x')));
     const auto vis = c().premiere("SELECT * FROM article WHERE code='VIS'");
     ASSERT_TRUE(vis);
@@ -633,13 +633,13 @@ TEST_F(EmissionTest, ArretsAvantLEmission) {
          "Ce client exige un bon de commande — le champ rouge doit être rempli avant d'émettre."},
         {"lignes à zéro", {ligne("A", "1", "0"), ligne("Note", "1", "0", "taxable", {}, "texte"), ligne("C", "1", "9")},
          false, [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "2 lignes à 0 $ — êtes-vous certain? Finaliser quand même?"},
+         "2 lignes à 0\u00a0$ — êtes-vous certain? Finaliser quand même?"},
         {"une ligne à zéro", {ligne("A", "1", "0"), ligne("C", "1", "9")}, false,
          [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "1 ligne à 0 $ — êtes-vous certain? Finaliser quand même?"},
+         "1 ligne à 0\u00a0$ — êtes-vous certain? Finaliser quand même?"},
         {"total zéro", {ligne("A", "1", "5"), ligne("B", "1", "-5")}, false,
          [](auto& q) { q.cliquer(QMessageBox::No); }, "Montants à zéro",
-         "Le total est à 0 $ — êtes-vous certain? Finaliser quand même?"},
+         "Le total est à 0\u00a0$ — êtes-vous certain? Finaliser quand même?"},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);

@@ -118,9 +118,9 @@ TEST_F(Fenetre, ChiffresDuTableauDeBord) {
     const factures::TableauBord tb = factures::tableau_bord(base());
     ASSERT_EQ(tb.nb_retard, 1);
     const QString attendu =
-        QStringLiteral("💰 Facturé 2026 : <b>270.50 $</b> &nbsp;·&nbsp; <span style='color:#EA580C'>🟠 À recevoir : <b>%1 $</b></span>"
-                       " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>%2 $</b> (1)</span>"
-                       " &nbsp;·&nbsp; 💸 Dépenses 2026 : <b>40.25 $</b>")
+        QStringLiteral("💰 Facturé 2026 : <b>270.50\u00a0$</b> &nbsp;·&nbsp; <span style='color:#EA580C'>🟠 À recevoir : <b>%1\u00a0$</b></span>"
+                       " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>%2\u00a0$</b> (1)</span>"
+                       " &nbsp;·&nbsp; 💸 Dépenses 2026 : <b>40.25\u00a0$</b>")
             .arg(QString::fromStdString(tb.a_recevoir.quantize(-2).texte_fixe()),
                  QString::fromStdString(tb.en_retard.quantize(-2).texte_fixe()));
     ASSERT_TRUE(fen->_lbl_stats());
@@ -132,8 +132,8 @@ TEST_F(Fenetre, ChiffresDuTableauDeBord) {
 TEST_F(Fenetre, AnneeVideEnZeros) {
     client();
     ouvrir();
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>0.00 $</b> (0)")));
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Dépenses 2026 : <b>0.00 $</b>")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>0.00\u00a0$</b> (0)")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Dépenses 2026 : <b>0.00\u00a0$</b>")));
     EXPECT_FALSE(a_faire());
     EXPECT_FALSE(textes_page().contains(QStringLiteral("<b>À faire</b>")));
 }
@@ -444,8 +444,8 @@ TEST_F(Minuit, LaFenetreOuverteAMinuitPasseAuNouveauJour) {
     document("facture", "emise", "2026-06-01", "100", std::string("2026-12-31"));
     ouvrir();
     ASSERT_TRUE(fen->_lbl_stats());
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2026 : <b>100.00 $</b>")));
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>0.00 $</b> (0)")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2026 : <b>100.00\u00a0$</b>")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>0.00\u00a0$</b> (0)")));
     ASSERT_TRUE(fen->_lbl_bande(QStringLiteral("avant")));
     EXPECT_TRUE(fen->_lbl_bande(QStringLiteral("avant"))->text().contains(QStringLiteral("(2026-12-31)")));
     ASSERT_TRUE(factures());
@@ -468,8 +468,8 @@ TEST_F(Minuit, LaFenetreOuverteAMinuitPasseAuNouveauJour) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the former area goes
     EXPECT_FALSE(avant);
     EXPECT_EQ(fen->_jour_affiche(), QDate(2027, 1, 1));
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2027 : <b>0.00 $</b>")));
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>100.00 $</b> (1)")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("Facturé 2027 : <b>0.00\u00a0$</b>")));
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>100.00\u00a0$</b> (1)")));
     EXPECT_FALSE(fen->_lbl_bande(QStringLiteral("avant")));
     EXPECT_EQ(factures()->f_du()->date(), QDate(2027, 1, 1));
     EXPECT_EQ(factures()->f_au()->date(), QDate(2027, 1, 1));

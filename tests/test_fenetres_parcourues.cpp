@@ -20,6 +20,8 @@
 #include "support/theme.h"
 #include "support/fenetre_test.h"
 #include "support/listes_parcourues.h"
+#include "support/ordre_tab.h"
+#include "support/rangees_alignees.h"
 #include "support/placer.h"
 #include "support/refus_tapes.h"
 #include "support/textes_entiers.h"
@@ -202,6 +204,10 @@ protected:
         fautes << textes_qui_prennent_tab(fenetre, ou);
         fautes << test::entiere::fautes(fenetre, ou);
         fautes << test::entiere::lignes_hachees(fenetre, ou);
+        // Tab goes through the window as the eyes read it.
+        fautes << test::ordre_tab::fautes(fenetre, ou);
+        // Each row of a list reads on one line.
+        fautes << test::rangees::decalees(fenetre, ou);
         fautes << test::en_vue::totaux_coupes(fenetre, ou);
         // What an empty field says it waits for, whole at every size the walk tries.
         fautes << test::textes::lignes(test::textes::indications_coupees(fenetre), ou);

@@ -14,6 +14,7 @@
 #include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/stockage/config.h"
 
+#include <QScreen>
 #include <QApplication>
 #include <QTest>
 #include <QTextBrowser>
@@ -392,7 +393,7 @@ TEST_F(FermetureFenetre, AgeDeLaDerniereSauvegarde) {
     }
     const QString jamais = fen->_bilan_sauvegarde("", {"", "  ", " "});
     EXPECT_EQ(jamais, QStringLiteral("<b>Mes sauvegardes</b><br>⚠ <b>Aucune sauvegarde réussie</b> — jamais.<br>1er endroit : aucun<br>"
-                                     "⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie,<br>et elle est sur "
+                                     "⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie, et elle est sur "
                                      "cet ordinateur. ⚙ Paramètres → Sauvegarde.<br>Sauvegarde infonuagique indépendante : "
                                      "<b>non renseignée</b><br>(⚙ Paramètres → Sauvegarde)"));
 }
@@ -403,7 +404,7 @@ TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
     for (const char* attendu :
          {"Entreprise : <b>(à venir)</b><br>",
           "Numérotation : AAAA-### · S-AAAA-### · NC-AAAA-### (fixée au départ — renseignement, pas un réglage)",
-          "Régime : petit fournisseur", "Seuil légal : 30000.00 $ (info au 2026-07-31) · Mon alarme : 26000.00 $",
+          "Régime : petit fournisseur", "Seuil légal : 30000.00\u00a0$ (info au 2026-07-31) · Mon alarme : 26000.00\u00a0$",
           "Sauvegarde : le logiciel demande", "Aucune sauvegarde réussie"}) {
         EXPECT_TRUE(page.contains(QString::fromUtf8(attendu))) << attendu;
     }
@@ -420,7 +421,8 @@ TEST_F(FermetureFenetre, PageAProposDUneCompagnieVide) {
 
     test::DemandesScriptees d;
     d.executer_avec([](QDialog& dlg) {
-        EXPECT_EQ(dlg.size(), QSize(820, 640));
+        // Its size at 10 points, within nine tenths of its screen.
+        EXPECT_EQ(dlg.size(), QSize(820, 640).boundedTo(dlg.screen()->availableGeometry().size() * 9 / 10));
         return QDialog::Accepted;
     });
     fen->_a_propos();

@@ -343,8 +343,8 @@ TEST_F(CarteDepense, DesTaxesAuDelaDuTotalSontDitesAvantDEnregistrer) {
         test::clavier::alt('e');
         ASSERT_EQ(q.boites().size(), 1u);
         EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0),
-                  QString::fromUtf8("Les taxes payées (50.00 $) dépassent le total de la dépense (20.00 $) : le "
-                                    "montant avant taxes serait de -30.00 $."));
+                  QString::fromUtf8("Les taxes payées (50.00\u00a0$) dépassent le total de la dépense (20.00\u00a0$) : le "
+                                    "montant avant taxes serait de -30.00\u00a0$."));
         EXPECT_EQ(compte("SELECT COUNT(*) FROM depense"), 0);
         EXPECT_EQ(champ(d, "montant")->text(), "20.00");
         EXPECT_EQ(champ(d, "tps")->text(), "50.00");
@@ -375,11 +375,11 @@ TEST_F(CarteDepense, UnRemboursementDontLesTaxesLeDepassentEstDemandeAussi) {
         {"-114.98", "-5", "-9.98", nullptr},
         {"-14.98", "-5", "-9.98", nullptr},
         {"-14.97", "-5", "-9.98",
-         "Les taxes remboursées (-14.98 $) dépassent le total remboursé (-14.97 $) : le montant avant taxes serait "
-         "de 0.01 $."},
+         "Les taxes remboursées (-14.98\u00a0$) dépassent le total remboursé (-14.97\u00a0$) : le montant avant taxes serait "
+         "de 0.01\u00a0$."},
         {"-20", "-50", "0",
-         "Les taxes remboursées (-50.00 $) dépassent le total remboursé (-20.00 $) : le montant avant taxes serait "
-         "de 30.00 $."},
+         "Les taxes remboursées (-50.00\u00a0$) dépassent le total remboursé (-20.00\u00a0$) : le montant avant taxes serait "
+         "de 30.00\u00a0$."},
         {"-20", "50", "0", nullptr},
     };
     for (const auto& k : cas) {

@@ -152,6 +152,42 @@ TEST_F(FicheProvinceContredite, LeBoutonCorrigeEtUneAdresseTapeeLeMontre) {
     EXPECT_EQ(f.b_province_adresse->text(), QStringLiteral("Mettre « Hors du Canada »"));
 }
 
+// By the keys alone: Tab from « Province » reaches the correction shown
+// right under it, Space takes the address's province and gives the focus
+// back to « Province », whose next Tab goes on to « Téléphone »; a
+// contradiction typed into the address puts its button there too.
+TEST_F(FicheProvinceContredite, LaCorrectionSuitLaProvinceAuClavier) {
+    using namespace test::clavier;
+    const std::int64_t id = stocker("Tremblay", "100 Queen Street West, Toronto ON M5H 2N2", "QC");
+    DialogueClient& f = ouvrir(id);
+    activer(f);
+    f.province->setFocus(Qt::TabFocusReason);
+    touche(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.b_province_adresse) << focus_decrit();
+    touche(Qt::Key_Space);
+    EXPECT_EQ(f.province->currentData().toString(), QStringLiteral("ON"));
+    EXPECT_FALSE(montree(f));
+    ASSERT_EQ(QApplication::focusWidget(), f.province) << focus_decrit();
+    touche(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.telephone) << focus_decrit();
+    touche(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.province) << focus_decrit();
+
+    touche(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), f.adresse) << focus_decrit();
+    f.adresse->selectAll();
+    taper(f.adresse, "1 Main Street, Boston MA 02108");
+    ASSERT_TRUE(montree(f));
+    touche(Qt::Key_Tab);
+    touche(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.b_province_adresse) << focus_decrit();
+    touche(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.telephone) << focus_decrit();
+    test::DemandesScriptees d;
+    d.cliquer(QStringLiteral("Ne pas enregistrer"));
+    f.close();
+}
+
 // Cards stored at random, each with a province and an address whose place
 // the test knows: the row shows exactly where the two differ, and opening
 // then saving the card never changes the stored province.

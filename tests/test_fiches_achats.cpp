@@ -473,10 +473,10 @@ TEST_F(Cartes, HistoriqueDuFournisseurAdditionneEnDecimal) {
     const moteur::fournisseurs::Historique h = moteur::fournisseurs::historique(c(), hydro);
     EXPECT_TRUE(h.total.identique(moteur::Decimal::depuis_texte("1.0")));
     DialogueFournisseur d(c(), hydro);
-    EXPECT_EQ(champ<QLabel>(d, "historique")->text(), "10 dépenses pour 1.00 $ · 2 articles au catalogue");
+    EXPECT_EQ(champ<QLabel>(d, "historique")->text(), "10 dépenses pour 1.00\u00a0$ · 2 articles au catalogue");
     const std::int64_t seul = fournisseur("Sans rien");
     DialogueFournisseur vide(c(), seul);
-    EXPECT_EQ(champ<QLabel>(vide, "historique")->text(), "0 dépense pour 0.00 $ · 0 article au catalogue");
+    EXPECT_EQ(champ<QLabel>(vide, "historique")->text(), "0 dépense pour 0.00\u00a0$ · 0 article au catalogue");
     // The built-in supplier is edited like any other.
     const std::int64_t divers = c().valeur("SELECT id FROM fournisseur WHERE systeme=1").entier();
     DialogueFournisseur interne(c(), divers);

@@ -137,7 +137,7 @@ TEST_F(FinAnnee, CeremonieFermeAvecLesChiffresDuMoteurPuisRefuseUnPaiement) {
     EXPECT_EQ(comprendre.titre, QStringLiteral("Fermer l'année — comprendre"));
     EXPECT_EQ(comprendre.texte, app::annee::texte_comprendre(DU, AU, c));
     ASSERT_GE(c.nb_documents, 2);
-    const QString ligne_docs = QStringLiteral("• %1 documents émis — %2 $")
+    const QString ligne_docs = QStringLiteral("• %1 documents émis — %2\u00a0$")
                                    .arg(c.nb_documents)
                                    .arg(QString::fromStdString(c.total_documents.quantize(-2, Arrondi::DemiEloigne).texte()));
     EXPECT_TRUE(comprendre.texte.contains(ligne_docs)) << comprendre.texte.toStdString();

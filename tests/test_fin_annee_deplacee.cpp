@@ -182,7 +182,7 @@ protected:
         std::vector<app::Boite> boites;
         EXPECT_EQ(fermer_l_annee(&boites), c.courte);
         ASSERT_EQ(boites.size(), 3u);
-        EXPECT_TRUE(boites[0].texte.contains(QStringLiteral("• 1 document émis — 400.00 $"))) << boites[0].texte.toStdString();
+        EXPECT_TRUE(boites[0].texte.contains(QStringLiteral("• 1 document émis — 400.00\u00a0$"))) << boites[0].texte.toStdString();
         EXPECT_FALSE(boites[0].texte.contains(QStringLiteral("pas terminée")));
         EXPECT_EQ(boites[2].titre, QStringLiteral("Année fermée ✅"));
         EXPECT_EQ(annees_fermees(), (std::vector<f::Periode>{c.premiere, c.courte}));

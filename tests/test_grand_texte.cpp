@@ -177,25 +177,49 @@ TEST(TailleDuTexte, LaFeuilleSuitLaBaseSansAucuneTailleFixe) {
     EXPECT_EQ(app::style::police(app::style::TITRE, 10), QStringLiteral("font-size: 12pt"));
 }
 
-// No window fixes a text size of its own: each is a share of the base. The
-// printed page keeps its sizes: they are the paper's.
-TEST(TailleDuTexte, AucuneFenetreNeFixeSaTaille) {
-    static const QRegularExpression fixe(QStringLiteral(R"(font-size\s*:\s*[0-9])"));
+// The lines of the windows' sources (app/) that match `motif`, as
+// "folder/file.cpp:line", the files of `laisses` left out.
+QStringList lignes_des_fenetres(const QRegularExpression& motif, const QStringList& laisses) {
     const QString app = QStringLiteral(ZELO_SOURCES "/app");
-    QStringList fautes;
+    QStringList trouvees;
     for (QDirIterator it(app, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                          QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString fichier = it.next();
-        if (fichier.endsWith(QLatin1String("apercu/page_document.cpp"))) continue;
+        const QString relatif = fichier.mid(app.size() + 1);
+        if (laisses.contains(relatif)) continue;
         QFile f(fichier);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << relatif.toStdString() << " illisible";
+            continue;
+        }
         const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
         for (qsizetype n = 0; n < lignes.size(); ++n) {
-            if (lignes[n].contains(fixe))
-                fautes << fichier.mid(app.size() + 1) + QLatin1Char(':') + QString::number(n + 1);
+            if (lignes[n].contains(motif)) trouvees << relatif + QLatin1Char(':') + QString::number(n + 1);
         }
     }
+    return trouvees;
+}
+
+// No window fixes a text size of its own: each is a share of the base. The
+// printed page keeps its sizes: they are the paper's.
+TEST(TailleDuTexte, AucuneFenetreNeFixeSaTaille) {
+    static const QRegularExpression fixe(QStringLiteral(R"(font-size\s*:\s*[0-9])"));
+    const QStringList fautes = lignes_des_fenetres(fixe, {QStringLiteral("apercu/page_document.cpp")});
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char(' ')).toStdString();
+}
+
+// No window gives what holds text a width or a height in pixels of its
+// own, as a number or a constant: each grows with the text
+// (app::style::a_l_echelle, a font's measure); the window walks find those
+// a computation gives (test_chaque_fenetre). A picture keeps its pixels.
+TEST(TailleDuTexte, AucuneLargeurNEstFixeeEnPixels) {
+    static const QRegularExpression fixe(QStringLiteral(
+        R"((?:set(?:Fixed|Minimum|Maximum)(?:Width|Height|Size)\(\s*(?:[1-9][0-9]*|[A-Z][A-Z_]*)\s*[,)])|)"
+        R"((?:resize\(\s*(?:[1-9][0-9]*|[A-Z][A-Z_]*)\s*,)|(?:(?:min|max)-(?:width|height)\s*:\s*[0-9]+px))"));
+    // The logo's preview holds a picture; the style's arrows and scroll bars are no text.
+    const QStringList fautes =
+        lignes_des_fenetres(fixe, {QStringLiteral("parametres/bloc_logo.cpp"), QStringLiteral("commun/style.cpp")});
     EXPECT_TRUE(fautes.isEmpty()) << fautes.join(QLatin1Char(' ')).toStdString();
 }
 

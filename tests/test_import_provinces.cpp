@@ -177,7 +177,7 @@ TEST_F(ImportProvinces, ChaqueAdresseDitOuEstSonClient) {
               "1 client dont le fichier ne dit pas la province : Roy.\n"
               "« Importer » laisse sa province à choisir sur sa fiche; « Importer et le mettre au Québec » lui donne "
               "celle de l'entreprise.\n\n"
-              "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
+              "Importer maintenant? Les doublons seront sautés et rien ne sera écrasé.");
     EXPECT_EQ(boutons(boites[0]), (QStringList{"Importer", "Importer et le mettre au Québec", "Annuler"}));
     EXPECT_EQ(boites[1].texte.toStdString(),
               "6 fiches importées.\n1 fiche sans province (le fichier ne la disait pas) : Roy. Choisissez-la sur sa "

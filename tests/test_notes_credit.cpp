@@ -215,7 +215,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
         EXPECT_TRUE(e.date_ech->isHidden());
         const auto* lien = test::trouver<QLabel>(e, "lbl_facture_creditee");
         ASSERT_NE(lien, nullptr);
-        EXPECT_EQ(lien->text(), QString::fromUtf8("↩️ Note de crédit sur la facture 2025-001 du 2025-06-30 (total 229.95 $)"));
+        EXPECT_EQ(lien->text(), QString::fromUtf8("↩️ Note de crédit sur la facture 2025-001 du 2025-06-30 (total 229.95\u00a0$)"));
         ASSERT_EQ(e.table->item(0, 1)->text(), QString::fromUtf8("Pose de céramique"));
         e.table->item(0, 2)->setText(k.quantite);
         // The live totals read as the credit note prints: negative.
@@ -229,7 +229,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
             taxes += montant;
         }
         EXPECT_EQ(e.totaux().sous_total + taxes, -total);
-        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("Total : -") + k.total_note + " $"))
+        EXPECT_TRUE(e.lbl_totaux->text().contains(QString::fromUtf8("Total : -") + k.total_note + "\u00a0$"))
             << e.lbl_totaux->text().toStdString();
         EXPECT_EQ(e.table->item(0, 4)->text(), "-" + QString::fromUtf8(k.quantite) + "00.00");
         EXPECT_EQ(e.table->item(0, 3)->text(), "-100.00") << "le prix se lit comme sur la note imprimée";
@@ -259,7 +259,7 @@ TEST_P(NoteCreditParcours, LaNoteReglesaFacturePartout) {
     EXPECT_EQ(code, k.code_liste);
     EXPECT_EQ(statut, QString::fromUtf8(k.statut_liste));
     EXPECT_EQ(rangee_liste(note).second, QString::fromUtf8("↩️ Note de crédit émise · sur la facture 2025-001"));
-    EXPECT_EQ(onglet_->tbl()->item(rangee_de(note), 5)->text(), "-" + QString::fromUtf8(k.total_note) + " $");
+    EXPECT_EQ(onglet_->tbl()->item(rangee_de(note), 5)->text(), "-" + QString::fromUtf8(k.total_note) + "\u00a0$");
 
     // The reminder: offered only while something is owed, for what is owed.
     choisir(facture);
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         Cas{"credit_partiel", false, "1", "114.98", "emise", "114.97", "114.97", "114.97", 1, "en_retard",
             "🛑 En retard · ↩️ NC-2025-001", "114.97", "Émise", "", "", "emise", "<b>114.97 $</b>"},
         Cas{"credit_apres_paiement", true, "1", "114.98", "payee", "-114.98", "0", "0", 0, "payee",
-            "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98 $", "0.00", "Payée", "2025-07-05",
+            "✅ Payée · 2025-07-05 · ↩️ NC-2025-001 · à rembourser 114.98\u00a0$", "0.00", "Payée", "2025-07-05",
             "Interac", "payee", "À rembourser au client"}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
 
@@ -529,16 +529,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasReste{"deux_moities", false, {"1"}, Faite::liste_apres, {"1"}, nullptr, {}, "payee", "0.00",
                  "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"},
         CasReste{"partiel_puis_plus_que_le_reste", false, {"1", "-29.00"}, Faite::liste_apres, {},
-                 "La facture 2025-001 n'a plus que 171.00 $ (avant taxes) à créditer : réduisez cette note de crédit "
+                 "La facture 2025-001 n'a plus que 171.00\u00a0$ (avant taxes) à créditer : réduisez cette note de crédit "
                  "avant de l'émettre.",
                  {"1", "-171.00"}, "payee", "0.00", "↩️ Créditée · ↩️ NC-2025-001, NC-2025-002"},
         CasReste{"un_cent_de_trop", false, {"1"}, Faite::liste_apres, {"1", "-100.01"},
-                 "La facture 2025-001 n'a plus que 100.00 $ (avant taxes) à créditer : réduisez cette note de crédit "
+                 "La facture 2025-001 n'a plus que 100.00\u00a0$ (avant taxes) à créditer : réduisez cette note de crédit "
                  "avant de l'émettre.",
                  {}, "emise", "114.97", "🛑 En retard · ↩️ NC-2025-001"},
         // Paid, then credited in full in two steps: all of it owed back.
         CasReste{"apres_paiement", true, {"1", "-50.00"}, Faite::liste_apres, {"1", "-150.00"}, nullptr, {}, "payee",
-                 "-229.95", "✅ Payée · 2025-07-05 · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95 $"}),
+                 "-229.95", "✅ Payée · 2025-07-05 · ↩️ NC-2025-001, NC-2025-002 · à rembourser 229.95\u00a0$"}),
     [](const ::testing::TestParamInfo<CasReste>& i) { return std::string(i.param.nom); });
 
 // "Note de crédit…" on an invoice its credit notes already took entirely

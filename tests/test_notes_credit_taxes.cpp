@@ -379,10 +379,10 @@ TEST_P(NoteCreditTaxes, LaNoteRendCeQueLaFactureAFacture) {
     onglet();
     for (const std::int64_t note : notes)
         EXPECT_EQ(onglet_->tbl()->item(test::rangee_du_document(*onglet_->tbl(), note), 5)->text(),
-                  QString::fromStdString("-" + cents(montant(note, "total")) + " $"));
+                  QString::fromStdString("-" + cents(montant(note, "total")) + "\u00a0$"));
     const QString pied = onglet_->lbl_tot_f()->text();
     EXPECT_TRUE(pied.contains(QString::fromUtf8(k.pied))) << pied.toStdString();
-    EXPECT_TRUE(pied.contains(QString::fromStdString("Total " + cents(D(k.solde)) + " $"))) << pied.toStdString();
+    EXPECT_TRUE(pied.contains(QString::fromStdString("Total " + cents(D(k.solde)) + "\u00a0$"))) << pied.toStdString();
 
     // The workbook's Taxes sheet: what the period collected.
     const test::ClasseurLu classeur(
@@ -412,13 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
         Cas{"credit_total", "tps_tvq", false, {{"Pose de céramique", "2", "100.00"}},
             "TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95", Entre::rien, {{"2"}},
             {"TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95"}, "inscrit", "0.00", "payee", "TPS 0.00 · TVQ 0.00",
-            "TPS 0.00 $ · TVQ 0.00 $"},
+            "TPS 0.00\u00a0$ · TVQ 0.00\u00a0$"},
         // Each half rounds up (8.845, 17.645775): the second takes what the
         // first left, never the cent the invoice did not charge.
         Cas{"deux_moities", "tps_tvq", false, {{"Armoire A", "1", "176.90"}, {"Armoire B", "1", "176.90"}},
             "TPS 5 353.80 17.69 · TVQ 9.975 353.80 35.29", Entre::rien, {{"1", nullptr}, {nullptr, "1"}},
             {"TPS 5 176.90 8.85 · TVQ 9.975 176.90 17.65", "TPS 5 176.90 8.84 · TVQ 9.975 176.90 17.64"}, "inscrit",
-            "0.00", "payee", "TPS 0.00 · TVQ 0.00", "TPS 0.00 $ · TVQ 0.00 $"},
+            "0.00", "payee", "TPS 0.00 · TVQ 0.00", "TPS 0.00\u00a0$ · TVQ 0.00\u00a0$"},
         // Out of registration since: the credit still gives back what was
         // charged. It adjusts the sale it corrects, so it sits on its
         // invoice's side of the return, dated after leaving as it is: the
@@ -426,36 +426,36 @@ INSTANTIATE_TEST_SUITE_P(
         Cas{"apres_sortie_du_regime", "tps_tvq", false, {{"Pose de céramique", "2", "100.00"}},
             "TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95", Entre::sortie_du_regime, {{"2"}},
             {"TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95"}, "inscrit", "0.00", "payee", "TPS 0.00 · TVQ 0.00",
-            "TPS 0.00 $ · TVQ 0.00 $"},
+            "TPS 0.00\u00a0$ · TVQ 0.00\u00a0$"},
         // Issued untaxed, the registration then recorded from an earlier
         // date: no tax was charged, none is given back.
         Cas{"facture_sans_taxes_puis_inscription_anterieure", "sans", false, {{"Rénovation", "1", "1200.00"}}, "",
             Entre::inscription_anterieure, {{"1"}}, {""}, "petit_fournisseur", "0.00", "payee", "TPS 0.00 · TVQ 0.00",
-            "Taxes 0.00 $"},
+            "Taxes 0.00\u00a0$"},
         // The rate changed since: the invoice's rate is the one given back.
         Cas{"apres_changement_de_taux", "tps_tvq", false, {{"Pose de céramique", "2", "100.00"}},
             "TPS 5 200.00 10.00 · TVQ 9.975 200.00 19.95", Entre::taux_tps_change, {{"1"}},
             {"TPS 5 100.00 5.00 · TVQ 9.975 100.00 9.98"}, "inscrit", "114.97", "emise", "TPS 5.00 · TVQ 9.97",
-            "TPS 5.00 $ · TVQ 9.97 $"},
+            "TPS 5.00\u00a0$ · TVQ 9.97\u00a0$"},
         // Exempt of TVQ when invoiced, no longer when credited: no TVQ either way.
         Cas{"client_exonere_de_la_tvq", "tps_tvq", true, {{"Pose de céramique", "2", "100.00"}}, "TPS 5 200.00 10.00",
             Entre::client_plus_exonere, {{"2"}}, {"TPS 5 200.00 10.00"}, "inscrit", "0.00", "payee",
-            "TPS 0.00 · TVQ 0.00", "TPS 0.00 $"},
+            "TPS 0.00 · TVQ 0.00", "TPS 0.00\u00a0$"},
         // One hour of three.
         Cas{"une_partie_de_la_quantite", "tps_tvq", false, {{"Main-d'œuvre", "3", "85.50"}},
             "TPS 5 256.50 12.83 · TVQ 9.975 256.50 25.59", Entre::rien, {{"1"}},
             {"TPS 5 85.50 4.28 · TVQ 9.975 85.50 8.53"}, "inscrit", "196.61", "emise", "TPS 8.55 · TVQ 17.06",
-            "TPS 8.55 $ · TVQ 17.06 $"},
+            "TPS 8.55\u00a0$ · TVQ 17.06\u00a0$"},
         // The TVQ in cascade: on each note's lines and the TPS they bore; the
         // second gives back what the first left of each.
         Cas{"cascade_deux_moities", "tps_tvq", false, {{"Armoire A", "1", "176.90"}, {"Armoire B", "1", "176.90"}},
             "TPS 5 353.80 17.69 · TVQ 9.975 371.49 37.06", Entre::rien, {{"1", nullptr}, {nullptr, "1"}},
             {"TPS 5 176.90 8.85 · TVQ 9.975 185.75 18.53", "TPS 5 176.90 8.84 · TVQ 9.975 185.75 18.53"}, "inscrit",
-            "0.00", "payee", "TPS 0.00 · TVQ 0.00", "TPS 0.00 $ · TVQ 0.00 $", true},
+            "0.00", "payee", "TPS 0.00 · TVQ 0.00", "TPS 0.00\u00a0$ · TVQ 0.00\u00a0$", true},
         Cas{"cascade_une_partie_de_la_quantite", "tps_tvq", false, {{"Main-d'œuvre", "3", "85.50"}},
             "TPS 5 256.50 12.83 · TVQ 9.975 269.33 26.87", Entre::rien, {{"1"}},
             {"TPS 5 85.50 4.28 · TVQ 9.975 89.78 8.96"}, "inscrit", "197.46", "emise", "TPS 8.55 · TVQ 17.91",
-            "TPS 8.55 $ · TVQ 17.91 $", true}),
+            "TPS 8.55\u00a0$ · TVQ 17.91\u00a0$", true}),
     [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
 
 // A credit note that would give back more of a tax than the invoice has
@@ -482,8 +482,8 @@ TEST_F(Parcours, RienAuDelaDUneTaxeFacturee) {
     ASSERT_EQ(taxes_figees(premiere), "TPS 5 100.00 5.00 · TVQ 9.975 100.00 9.98");
 
     const std::string refus =
-        "La facture 2025-001 n'a plus que 0.00 $ de TPS à créditer (sur 5.00 $ facturés), et cette note de crédit "
-        "en rendrait 5.00 $ : réduisez-la avant de l'émettre.";
+        "La facture 2025-001 n'a plus que 0.00\u00a0$ de TPS à créditer (sur 5.00\u00a0$ facturés), et cette note de crédit "
+        "en rendrait 5.00\u00a0$ : réduisez-la avant de l'émettre.";
     const std::int64_t seconde = copie_par_la_liste(premiere);
     ASSERT_NE(seconde, 0);
     {
@@ -600,7 +600,7 @@ TEST_F(Parcours, UnPrixTapeEnPositifNeRendRien) {
     const std::int64_t facture = facture_tapee({{"Pose de céramique", "2", "100.00"}});
     moteur::horloge::fixer(QDateTime(QDate(2025, 9, 15), QTime(10, 0)));
     const std::string refus = "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer "
-                              "100.00 $ avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
+                              "100.00\u00a0$ avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
     for (const bool liee : {true, false}) {
         SCOPED_TRACE(liee ? "note de la facture" : "note sans facture");
         std::optional<std::int64_t> note;

@@ -109,12 +109,12 @@ TEST_F(OngletFacturesTest, CouleursLettresEtIconesParStatut) {
         const char *icone, *numero, *lettre, *total, *statut, *couleur, *code;
     } cas[] = {
         {b, "✏", "(brouillon)", "S", "", "✏️ Brouillon", "#64748b", "brouillon"},
-        {annulee, "👁", "2025-003", "F", "0.00 $", "⛔ Annulée", "#94a3b8", "annulee"},
-        {soumission, "👁", "S-2025-001", "S", "0.00 $", "📄 Émise", "", "soumission"},
-        {recevoir, "👁", "2025-004", "F", "8.00 $", "🟠 À recevoir", "#ea580c", "a_recevoir"},
-        {credit, "👁", "NC-2025-001", "NC", "-11.50 $", "↩️ Note de crédit émise", "#475569", "note_credit"},
-        {retard, "👁", "2025-002", "F", "5.00 $", "🛑 En retard", "#b42318", "en_retard"},
-        {payee, "👁", "2025-001", "F", "12.50 $", "✅ Payée · 2025-02-11", "#067647", "payee"},
+        {annulee, "👁", "2025-003", "F", "0.00\u00a0$", "⛔ Annulée", "#94a3b8", "annulee"},
+        {soumission, "👁", "S-2025-001", "S", "0.00\u00a0$", "📄 Émise", "", "soumission"},
+        {recevoir, "👁", "2025-004", "F", "8.00\u00a0$", "🟠 À recevoir", "#ea580c", "a_recevoir"},
+        {credit, "👁", "NC-2025-001", "NC", "-11.50\u00a0$", "↩️ Note de crédit émise", "#475569", "note_credit"},
+        {retard, "👁", "2025-002", "F", "5.00\u00a0$", "🛑 En retard", "#b42318", "en_retard"},
+        {payee, "👁", "2025-001", "F", "12.50\u00a0$", "✅ Payée · 2025-02-11", "#067647", "payee"},
     };
     QTableWidget* t = onglet_->tbl();
     ASSERT_EQ(t->rowCount(), static_cast<int>(std::size(cas)));
@@ -145,7 +145,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
                      .taxe("TPS", "5").taxe("TVQ", "9.98"));
     brouillon();
     onglet();
-    const QString attendu = "2 émises — Sous-total 900.00 $ · TPS 45.00 $ · TVQ 89.77 $ · Total 1034.77 $";
+    const QString attendu = "2 émises — Sous-total 900.00\u00a0$ · TPS 45.00\u00a0$ · TVQ 89.77\u00a0$ · Total 1034.77\u00a0$";
     EXPECT_EQ(onglet_->lbl_tot_f()->text(), attendu);
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "");
 
@@ -166,7 +166,7 @@ TEST_F(OngletFacturesTest, PiedAvecNotesDeCreditNegativesQuelsQueSoientLesFiltre
     EXPECT_EQ(onglet_->tbl()->rowCount(), 3) << "a date alone reloads nothing";
     bouton("Appliquer")->click();
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
-    EXPECT_EQ(onglet_->lbl_tot_f()->text(), "0 émise — Sous-total 0.00 $ · Taxes 0.00 $ · Total 0.00 $");
+    EXPECT_EQ(onglet_->lbl_tot_f()->text(), "0 émise — Sous-total 0.00\u00a0$ · Taxes 0.00\u00a0$ · Total 0.00\u00a0$");
 }
 
 TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
@@ -174,7 +174,7 @@ TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
     s().document(Document("facture", "2025-001", 1, "2025-05-01").de(roy_).montants("24000", "24000").ligne("taxable", "24000"));
     onglet();
     EXPECT_TRUE(onglet_->lbl_tot_f()->text().endsWith(
-        "   |   Seuil 30000.00 $ (12 mois, info au 2026-07-31 — modifiable ⚙) : 24000.00 $ (80 %)"));
+        "   |   Seuil 30000.00\u00a0$ (12 mois, info au 2026-07-31 — modifiable ⚙) : 24000.00\u00a0$ (80 %)"));
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "color:#B45309;font-weight:600");
 
     moteur::config::ecrire(c(), "seuil_petit_fournisseur", moteur::Json{{"montant", "20000"}, {"en_date_du", "2026-01-01"}});
@@ -187,7 +187,7 @@ TEST_F(OngletFacturesTest, SeuilDuPetitFournisseur) {
     moteur::config::ecrire(c(), "seuil_petit_fournisseur", moteur::Json{{"montant", "0"}, {"en_date_du", "2026-01-01"}});
     onglet();
     EXPECT_TRUE(onglet_->lbl_tot_f()->text().endsWith(
-        "   |   Seuil 0.00 $ (12 mois, info au 2026-01-01 — modifiable ⚙) : 24000.00 $"));
+        "   |   Seuil 0.00\u00a0$ (12 mois, info au 2026-01-01 — modifiable ⚙) : 24000.00\u00a0$"));
     EXPECT_EQ(onglet_->lbl_tot_f()->styleSheet(), "");
 }
 
@@ -227,7 +227,7 @@ TEST_F(OngletFacturesTest, UnePeriodeLaisseeTelleSuitLeCalendrier) {
     EXPECT_EQ(onglet_->f_au()->date(), QDate(2026, 1, 2));
     ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
     EXPECT_EQ(onglet_->tbl()->item(0, 0)->data(ROLE_ID).toLongLong(), neuve);
-    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émise — Sous-total 80.00 $")) << onglet_->lbl_tot_f()->text().toStdString();
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émise — Sous-total 80.00\u00a0$")) << onglet_->lbl_tot_f()->text().toStdString();
     // A start the user set stays; the end left alone goes on following the calendar.
     onglet_->f_du()->setDate(QDate(2025, 12, 1));
     moteur::horloge::fixer(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
@@ -235,7 +235,7 @@ TEST_F(OngletFacturesTest, UnePeriodeLaisseeTelleSuitLeCalendrier) {
     EXPECT_EQ(onglet_->f_du()->date(), QDate(2025, 12, 1));
     EXPECT_EQ(onglet_->f_au()->date(), QDate(2026, 1, 5));
     EXPECT_EQ(onglet_->tbl()->rowCount(), 2);
-    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("2 émises — Sous-total 180.00 $"));
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("2 émises — Sous-total 180.00\u00a0$"));
     // So does an end the user set.
     onglet_->f_au()->setDate(QDate(2025, 12, 31));
     moteur::horloge::fixer(QDateTime(QDate(2026, 1, 6), QTime(9, 0)));
@@ -287,7 +287,7 @@ TEST_F(OngletFacturesTest, UnePeriodeRefuseeNeFiltreJamaisEnSilence) {
         }
         EXPECT_EQ(champ->text(), QString::fromLatin1(r.tape));
         EXPECT_EQ(onglet_->filtre_statut()->currentData().toString(), QStringLiteral("en_retard"));
-        EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("2 émises — Sous-total 130.00 $"))
+        EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("2 émises — Sous-total 130.00\u00a0$"))
             << onglet_->lbl_tot_f()->text().toStdString();
         onglet_->filtre_statut()->setCurrentIndex(0);
         EXPECT_EQ(onglet_->tbl()->rowCount(), 2) << "la liste a suivi une période refusée";
@@ -299,7 +299,7 @@ TEST_F(OngletFacturesTest, UnePeriodeRefuseeNeFiltreJamaisEnSilence) {
     QTest::mouseClick(bouton(QStringLiteral("Appliquer")), Qt::LeftButton);
     EXPECT_TRUE(q.boites().empty());
     EXPECT_EQ(onglet_->tbl()->rowCount(), 1);
-    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émise — Sous-total 80.00 $"));
+    EXPECT_TRUE(onglet_->lbl_tot_f()->text().startsWith("1 émise — Sous-total 80.00\u00a0$"));
 }
 
 TEST_F(OngletFacturesTest, LeFiltreQuiRetombeSurTousLesClientsRechargeLaListe) {
@@ -527,7 +527,7 @@ TEST_F(OngletFacturesTest, UneNoteDeCreditEchueNEstNiEnRetardNiRelancee) {
     EXPECT_EQ(onglet_->tbl()->rowCount(), 0);
     onglet_->filtre_statut()->setCurrentIndex(onglet_->filtre_statut()->findData(QStringLiteral("note_credit")));
     ASSERT_EQ(onglet_->tbl()->rowCount(), 1);
-    EXPECT_EQ(onglet_->tbl()->item(0, 5)->text(), "-114.98 $");
+    EXPECT_EQ(onglet_->tbl()->item(0, 5)->text(), "-114.98\u00a0$");
     EXPECT_EQ(onglet_->tbl()->item(0, 6)->text(), "↩️ Note de crédit émise");
 
     QSignalSpy relance(onglet_.get(), &OngletFactures::courriel_relance);
@@ -603,10 +603,10 @@ TEST_F(OngletFacturesDemo, ListeEtPiedEgauxAuxRangeesMontrees) {
     QStringList pieces;
     for (const auto& l : c.executer("SELECT code FROM taxe ORDER BY ordre")) {
         const auto m = taxes.find(l[0].texte());
-        if (m != taxes.end()) pieces << QString::fromStdString(m->first + " " + app::deux_decimales(m->second).toStdString() + " $");
+        if (m != taxes.end()) pieces << QString::fromStdString(m->first + " " + app::deux_decimales(m->second).toStdString() + "\u00a0$");
     }
     EXPECT_EQ(pieces.size(), static_cast<qsizetype>(taxes.size()));
-    const QString attendu = QString("%1 émises — Sous-total %2 $ · %3 · Total %4 $")
+    const QString attendu = QString("%1 émises — Sous-total %2\u00a0$ · %3 · Total %4\u00a0$")
                                 .arg(QString::number(emises), app::deux_decimales(sous_total),
                                      pieces.join(" · "), app::deux_decimales(total));
     EXPECT_TRUE(onglet.lbl_tot_f()->text().startsWith(attendu)) << onglet.lbl_tot_f()->text().toStdString();

@@ -140,16 +140,16 @@ TEST_F(Fiches, DepensesListeEtTotauxDuMoteur) {
     EXPECT_EQ(colonne(t, 1), (QStringList{"2025-03-01", "2025-01-01"}));
     EXPECT_EQ(colonne(t, 2), (QStringList{"Marché Jean", "Quincaillerie"}));
     // Amounts keep their cents even though the column drops trailing zeros.
-    EXPECT_EQ(colonne(t, 4), (QStringList{"50.00 $", "114.98 $"}));
-    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00 $"}));
-    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98 $"}));
+    EXPECT_EQ(colonne(t, 4), (QStringList{"50.00\u00a0$", "114.98\u00a0$"}));
+    EXPECT_EQ(colonne(t, 5), (QStringList{"", "5.00\u00a0$"}));
+    EXPECT_EQ(colonne(t, 6), (QStringList{"", "9.98\u00a0$"}));
     EXPECT_EQ(t->item(0, 0)->toolTip(), "Modifier");
     const moteur::vues_listes::TotauxDepenses tot = moteur::vues_listes::totaux_depenses(c(), {"2025-01-01", "2025-06-30"});
     EXPECT_EQ(onglet.lbl_tot_d()->text(),
-              QString("Total %1 $ · TPS %2 $ · TVQ %3 $ · Avant taxes %4 $")
+              QString("Total %1\u00a0$ · TPS %2\u00a0$ · TVQ %3\u00a0$ · Avant taxes %4\u00a0$")
                   .arg(app::deux_decimales(tot.total), app::deux_decimales(tot.tps),
                        app::deux_decimales(tot.tvq), app::deux_decimales(tot.avant_taxes)));
-    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98 $ · TPS 5.00 $ · TVQ 9.98 $ · Avant taxes 150.00 $");
+    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 164.98\u00a0$ · TPS 5.00\u00a0$ · TVQ 9.98\u00a0$ · Avant taxes 150.00\u00a0$");
 }
 
 TEST_F(Fiches, LesDepensesSuiventLeCalendrierTantQueLaPeriodeNEstPasChoisie) {
@@ -165,7 +165,7 @@ TEST_F(Fiches, LesDepensesSuiventLeCalendrierTantQueLaPeriodeNEstPasChoisie) {
     EXPECT_EQ(onglet.d_du()->date(), QDate(2026, 1, 1));
     EXPECT_EQ(onglet.d_au()->date(), QDate(2026, 1, 2));
     EXPECT_EQ(colonne(onglet.tbl_dep(), 1), (QStringList{"2026-01-02"}));
-    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 25.00 $ · TPS 0.00 $ · TVQ 0.00 $ · Avant taxes 25.00 $");
+    EXPECT_EQ(onglet.lbl_tot_d()->text(), "Total 25.00\u00a0$ · TPS 0.00\u00a0$ · TVQ 0.00\u00a0$ · Avant taxes 25.00\u00a0$");
     // A period the user set stays, even the next day.
     onglet.d_du()->setDate(QDate(2025, 12, 1));
     onglet.d_au()->setDate(QDate(2025, 12, 31));
@@ -181,7 +181,7 @@ TEST_F(Fiches, ModeAllegeBorneLesDepensesPasLeurTotal) {
     moteur::machine::appliquer(c(), true);
     onglets::OngletDepenses onglet(c());
     EXPECT_EQ(onglet.tbl_dep()->rowCount(), 120);
-    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 130.00 $"));
+    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 130.00\u00a0$"));
 }
 
 TEST_F(Fiches, SuppressionDUneDepense) {
@@ -208,7 +208,7 @@ TEST_F(Fiches, SuppressionDUneDepense) {
     EXPECT_TRUE(d.boite_no(0).texte.startsWith("Supprimer cette dépense?\n\nRappel ami : gardez le reçu papier 6 ans"));
     EXPECT_EQ(compter("SELECT COUNT(*) FROM depense WHERE id=?", {jeter}), 0);
     EXPECT_EQ(ids(onglet.tbl_dep()), std::vector<qint64>{garder});
-    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 10.00 $"));
+    EXPECT_TRUE(onglet.lbl_tot_d()->text().startsWith("Total 10.00\u00a0$"));
 }
 
 TEST_F(Fiches, SuppressionRefuseeNeLaisseRienEnSuspens) {
@@ -277,7 +277,7 @@ TEST_F(Fiches, ArchiverEtReactiverUnClient) {
     onglet.archiver_client_sel();
     EXPECT_EQ(d.boite_no(1).texte,
               "Archiver ce client?\n\nIl disparaît de vos listes, mais rien n'est effacé :\nses 2 documents "
-              "restent intacts, et vous pourrez le\nréactiver en tout temps (case « Voir les archivés »).");
+              "restent intacts, et vous pourrez le réactiver en tout temps (case « Voir les archivés »).");
     EXPECT_EQ(t->rowCount(), 2);
     onglet.archiver_client_sel();
     EXPECT_EQ(compter("SELECT COUNT(*) FROM client WHERE id=? AND actif=0 AND archive_le IS NOT NULL", {roy}), 1);
@@ -316,7 +316,7 @@ TEST_F(Fiches, CatalogueEtFournisseurs) {
     QTableWidget* a = catalogue.tbl_art();
     EXPECT_EQ(colonne(a, 1), (QStringList{"B", "C", "V", "A"}));
     // Prices as amounts, a price finer than a cent with its digits.
-    EXPECT_EQ(colonne(a, 4), (QStringList{"12.50 $", "—", "0.0125 $", "75.00 $"}));
+    EXPECT_EQ(colonne(a, 4), (QStringList{"12.50\u00a0$", "—", "0.0125\u00a0$", "75.00\u00a0$"}));
     EXPECT_EQ(colonne(a, 3), (QStringList{"Bien", "Texte", "Bien", "Service"}));
     EXPECT_EQ(colonne(a, 5), (QStringList{"Taxable", "Exonérée", "Taxable", "Taxable"}));
     EXPECT_EQ(colonne(a, 6), (QStringList{"oui", "oui", "oui", "non"}));

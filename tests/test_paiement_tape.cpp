@@ -110,7 +110,7 @@ TEST_F(PaiementTape, UnMontantIllisibleRameneLeDialogueAvecCeQuiEtaitTape) {
     EXPECT_EQ(q.boite_no(0).titre, Q("Montant"));
     EXPECT_EQ(q.boite_no(0).texte,
               Q("Montant reçu : « 12,5x » n'est pas un nombre (par exemple 200,00) — paiement non inscrit."));
-    EXPECT_EQ(q.boite_no(1).texte, Q("Paiement inscrit — il reste 949.75 $ à recevoir."));
+    EXPECT_EQ(q.boite_no(1).texte, Q("Paiement inscrit — il reste 949.75\u00a0$ à recevoir."));
     EXPECT_EQ(compter("SELECT COUNT(*) FROM paiement WHERE montant=200 AND methode='Chèque' AND reference='CHQ 4417'"), 1);
     EXPECT_EQ(paiements(), 1);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM facture WHERE statut='emise'"), 1);
@@ -173,19 +173,19 @@ TEST_F(PaiementTape, UnPaiementPlusGrandQueLeSoldeEstDemandeAvant) {
         const app::Boite question = q.boite_no(0);
         EXPECT_EQ(question.titre, Q("Paiement plus grand que le solde"));
         EXPECT_EQ(question.texte.section(QLatin1Char('\n'), 0, 0),
-                  Q("Le solde est de 1149.75 $ : inscrire 2000.00 $, dont 850.25 $ à rembourser?"));
+                  Q("Le solde est de 1149.75\u00a0$ : inscrire 2000.00\u00a0$, dont 850.25\u00a0$ à rembourser?"));
         EXPECT_EQ(r->reste, D("949.75"));
         EXPECT_EQ(r->statut, "emise");
     }
     {
         test::DemandesScriptees q;
         q.executer_avec(passe([](DialoguePaiement& p) { retaper(p.montant, "1000"); }));
-        q.cliquer(Q("&Inscrire 1000.00 $")).cliquer(QMessageBox::Ok);
+        q.cliquer(Q("&Inscrire 1000.00\u00a0$")).cliquer(QMessageBox::Ok);
         const auto r = payer();
         ASSERT_TRUE(r);
         EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0),
-                  Q("Le solde est de 949.75 $ : inscrire 1000.00 $, dont 50.25 $ à rembourser?"));
-        EXPECT_TRUE(q.boite_no(1).texte.contains(Q("50.25 $ à rembourser au client.")));
+                  Q("Le solde est de 949.75\u00a0$ : inscrire 1000.00\u00a0$, dont 50.25\u00a0$ à rembourser?"));
+        EXPECT_TRUE(q.boite_no(1).texte.contains(Q("50.25\u00a0$ à rembourser au client.")));
         EXPECT_EQ(r->statut, "payee");
     }
     EXPECT_EQ(paiements(), 2);
@@ -286,7 +286,7 @@ TEST_F(PaiementTape, UnMontantAuHasardEstInscritSeulementSIlTientDansLeSolde) {
             ASSERT_FALSE(q.boites().empty());
             const QString dit = q.boite_no(0).texte;
             if (!inscrit && lisible) {
-                EXPECT_TRUE(dit.startsWith(QStringLiteral("Le solde est de %1 $").arg(QString::fromStdString(
+                EXPECT_TRUE(dit.startsWith(QStringLiteral("Le solde est de %1\u00a0$").arg(QString::fromStdString(
                                               solde.quantize(-2, moteur::Arrondi::DemiEloigne).texte_fixe()))))
                     << dit.toStdString();
             }

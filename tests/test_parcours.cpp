@@ -338,8 +338,8 @@ TEST_F(Parcours, PremierDemarrageJusquAuRedemarrage) {
             f.rafraichir();
             EXPECT_TRUE(f._lbl_stats());
             stats = f._lbl_stats() ? f._lbl_stats()->text() : QString();
-            EXPECT_TRUE(stats.contains(QStringLiteral("À recevoir : <b>0.00 $</b>"))) << stats.toStdString();
-            EXPECT_TRUE(stats.contains(QStringLiteral("Facturé 2026 : <b>321.93 $</b>"))) << stats.toStdString();
+            EXPECT_TRUE(stats.contains(QStringLiteral("À recevoir : <b>0.00\u00a0$</b>"))) << stats.toStdString();
+            EXPECT_TRUE(stats.contains(QStringLiteral("Facturé 2026 : <b>321.93\u00a0$</b>"))) << stats.toStdString();
 
             // Closing asks for the backup (the assistant's setting) and makes it.
             d.cliquer(QMessageBox::Yes);
@@ -435,7 +435,7 @@ TEST_F(Parcours, SoumissionConvertieNoteDeCreditEtClasseurConcordent) {
         if (!onglet) return 1;
         onglet->recharger();
         const QString pied = onglet->lbl_tot_f()->text();
-        EXPECT_EQ(pied, QStringLiteral("2 émises — Sous-total 900.00 $ · TPS 45.00 $ · TVQ 89.77 $ · Total 1034.77 $"));
+        EXPECT_EQ(pied, QStringLiteral("2 émises — Sous-total 900.00\u00a0$ · TPS 45.00\u00a0$ · TVQ 89.77\u00a0$ · Total 1034.77\u00a0$"));
 
         d.executer_avec([](QDialog& dlg) {
              EXPECT_NE(dynamic_cast<app::rapports::DialogueRapport*>(&dlg), nullptr);
@@ -456,7 +456,7 @@ TEST_F(Parcours, SoumissionConvertieNoteDeCreditEtClasseurConcordent) {
                 if (!sommaire.vide("B" + l)) chiffres[sommaire.texte("A" + l)] = sommaire.nombre("B" + l);
             }
             // The footer's figures, read back from its text.
-            const QRegularExpression motif(QStringLiteral("Sous-total ([0-9.]+) \\$ · TPS ([0-9.]+) \\$ · TVQ ([0-9.]+) \\$"));
+            const QRegularExpression motif(QStringLiteral("Sous-total ([0-9.]+)\u00a0\\$ · TPS ([0-9.]+)\u00a0\\$ · TVQ ([0-9.]+)\u00a0\\$"));
             const QRegularExpressionMatch m = motif.match(pied);
             EXPECT_TRUE(m.hasMatch()) << pied.toStdString();
             EXPECT_DOUBLE_EQ(chiffres["Ventes (avant taxes)"], m.captured(1).toDouble());
@@ -506,7 +506,7 @@ TEST_F(Parcours, UnAutrePosteTientLaSocieteLaConsultationNeChangeRien) {
         }
         EXPECT_TRUE(client_vu);
         if (app::onglets::OngletFactures* o = onglet_factures(f)) {
-            EXPECT_TRUE(o->lbl_tot_f()->text().startsWith(QStringLiteral("1 émise — Sous-total 1000.00 $"))) << o->lbl_tot_f()->text().toStdString();
+            EXPECT_TRUE(o->lbl_tot_f()->text().startsWith(QStringLiteral("1 émise — Sous-total 1000.00\u00a0$"))) << o->lbl_tot_f()->text().toStdString();
         }
         EXPECT_TRUE(f.close());
         return 5;

@@ -484,7 +484,7 @@ TEST_F(Rapports, ImportCsvMontreLesColonnesEtEngage) {
                              "Tremblay.\n"
                              "« Importer » laisse leur province à choisir sur leur fiche; « Importer et les mettre au Québec » "
                              "leur donne celle de l'entreprise.\n\n"
-                             "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
+                             "Importer maintenant? Les doublons seront sautés et rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).titre, QStringLiteral("Importation terminée"));
     EXPECT_EQ(d.boite_no(1).texte,
               QStringLiteral("3 fiches importées.\n1 déjà présente, sautée : Tremblay (ligne 5)\n3 fiches sans "
@@ -542,7 +542,7 @@ TEST_F(Rapports, ImportDeClientsGardeVilleProvinceEtCodePostal) {
                              "2 clients dont le fichier ne dit pas la province : Côté, Pelletier.\n"
                              "« Importer » laisse leur province à choisir sur leur fiche; « Importer et les mettre au Québec » "
                              "leur donne celle de l'entreprise.\n\n"
-                             "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
+                             "Importer maintenant? Les doublons seront sautés et rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).texte,
               QStringLiteral("5 fiches importées.\n2 fiches sans province (le fichier ne la disait pas) : Côté, "
                              "Pelletier. Choisissez-la sur leur fiche avant de leur facturer."));
@@ -579,7 +579,7 @@ TEST_F(Rapports, ImportClasseurDArticles) {
         rapport_xlsx::Classeur wb(xlsx);
         auto ws = wb.ajouter_feuille("Catalogue");
         const std::vector<std::vector<std::string>> cellules{
-            {"Code", "Libellé", "Prix", "Couleur", " "}, {"b-2", "Coude", "3,25 $", "gris", ""}, {"a-1", "Doublon", "1", "", ""}};
+            {"Code", "Libellé", "Prix", "Couleur", " "}, {"b-2", "Coude", "3,25\u00a0$", "gris", ""}, {"a-1", "Doublon", "1", "", ""}};
         for (std::size_t r = 0; r < cellules.size(); ++r)
             for (std::size_t c = 0; c < cellules[r].size(); ++c)
                 ws.texte(int(r) + 1, int(c) + 1, cellules[r][c]);
@@ -663,7 +663,7 @@ TEST_F(Rapports, ImportDUnFichierEnAnglais) {
                              "1 client dont le fichier ne dit pas la province : Smith Plumbing.\n"
                              "« Importer » laisse sa province à choisir sur sa fiche; « Importer et le mettre au Québec » lui donne "
                              "celle de l'entreprise.\n\n"
-                             "Importer maintenant? Les doublons seront sautés\net rien ne sera écrasé."));
+                             "Importer maintenant? Les doublons seront sautés et rien ne sera écrasé."));
     EXPECT_EQ(d.boite_no(1).texte,
               QStringLiteral("1 fiche importée.\n1 fiche sans province (le fichier ne la disait pas) : Smith "
                              "Plumbing. Choisissez-la sur sa fiche avant de lui facturer."));

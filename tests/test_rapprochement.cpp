@@ -551,8 +551,8 @@ TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
     bd::ConnexionActive source(bd::connexion(chemin("donnees.db")));
     app::FenetrePrincipale fenetre(source);
     const QString bande = fenetre._texte_stats();
-    for (const char* present : {"Facturé 2026 : <b>6384.18 $</b>", "À recevoir : <b>3379.20 $</b>",
-                                "En retard : <b>2874.38 $</b> (3)", "Dépenses 2026 : <b>402.42 $</b>"}) {
+    for (const char* present : {"Facturé 2026 : <b>6384.18\u00a0$</b>", "À recevoir : <b>3379.20\u00a0$</b>",
+                                "En retard : <b>2874.38\u00a0$</b> (3)", "Dépenses 2026 : <b>402.42\u00a0$</b>"}) {
         EXPECT_TRUE(bande.contains(QString::fromUtf8(present))) << present << "\n" << bande.toStdString();
     }
 
@@ -562,7 +562,7 @@ TEST_F(Rapprochement, LaFenetrePrincipaleMontreLesMemesChiffres) {
     onglet->f_au()->setDate(QDate(2026, 12, 31));
     onglet->recharger();
     EXPECT_EQ(onglet->lbl_tot_f()->text().toStdString(),
-              "10 émises — Sous-total 5800.00 $ · TPS 255.00 $ · TVQ 329.18 $ · Total 6384.18 $");
+              "10 émises — Sous-total 5800.00\u00a0$ · TPS 255.00\u00a0$ · TVQ 329.18\u00a0$ · Total 6384.18\u00a0$");
 }
 
 

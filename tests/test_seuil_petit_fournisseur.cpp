@@ -70,11 +70,11 @@ protected:
         const QString m = QString::fromUtf8(montant);
         const QString bandeau =
             niveau == Niveau::rouge
-                ? QStringLiteral("❗ Seuil légal de 30000.00 $ atteint (%1 $ sur 12 mois, info au 2026-07-31) — "
+                ? QStringLiteral("❗ Seuil légal de 30000.00\u00a0$ atteint (%1\u00a0$ sur 12 mois, info au 2026-07-31) — "
                                  "vérifiez votre obligation d'inscription (Revenu Québec)")
                       .arg(m)
             : niveau == Niveau::orange
-                ? QStringLiteral("Vous approchez : %1 $ sur 12 mois — votre alarme personnelle est à 26000.00 $ "
+                ? QStringLiteral("Vous approchez : %1\u00a0$ sur 12 mois — votre alarme personnelle est à 26000.00\u00a0$ "
                                  "(modifiable ⚙)")
                       .arg(m)
                 : QString();
@@ -84,11 +84,11 @@ protected:
                                                   "(Revenu Québec)")
                              : niveau == Niveau::orange ? QStringLiteral(" — votre alarme personnelle est atteinte")
                                                         : QString();
-        EXPECT_EQ(lu.page_taxes, QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : %1 $%2\n(taxables "
+        EXPECT_EQ(lu.page_taxes, QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : %1\u00a0$%2\n(taxables "
                                                 "et détaxées, avant taxes, notes de crédit déduites; les ventes "
                                                 "exonérées n'y entrent pas)")
                                      .arg(m, etat));
-        QString pied = QStringLiteral("   |   Seuil 30000.00 $ (12 mois, info au 2026-07-31 — modifiable ⚙) : %1 $ (%2 %)")
+        QString pied = QStringLiteral("   |   Seuil 30000.00\u00a0$ (12 mois, info au 2026-07-31 — modifiable ⚙) : %1\u00a0$ (%2 %)")
                            .arg(m, QString::fromUtf8(pourcentage));
         if (niveau == Niveau::rouge) pied += QStringLiteral(" — vérifiez votre obligation d'inscription (Revenu Québec; ⚙ Taxes)");
         EXPECT_EQ(lu.pied, pied);
@@ -110,7 +110,7 @@ TEST_F(SeuilPetitFournisseur, LesFournituresTaxablesAvantTaxesSansLesExonerees) 
         const char* pourcentage;
     };
     const Cas cas[] = {
-        {"inscrit jusqu'au 2025-09-30 : 27 000 $ de services, taxes comprises 31 043,25 $",
+        {"inscrit jusqu'au 2025-09-30 : 27 000\u00a0$ de services, taxes comprises 31 043,25\u00a0$",
          [this] {
              configurer("2025-01-02", "tps_tvq", "2025-01-01");
              const std::int64_t alpha = client("Boulangerie Alpha");
@@ -120,7 +120,7 @@ TEST_F(SeuilPetitFournisseur, LesFournituresTaxablesAvantTaxesSansLesExonerees) 
              changer_de_regime("2025-09-20", false, "2025-10-01");
          },
          "27000.00", Niveau::orange, "90"},
-        {"20 000 $ exonérés, 9 000 $ taxables et 1 000 $ détaxés sur trois factures",
+        {"20 000\u00a0$ exonérés, 9 000\u00a0$ taxables et 1 000\u00a0$ détaxés sur trois factures",
          [this] {
              configurer("2025-11-02", "sans");
              const std::int64_t beta = client("Coop Beta");
@@ -137,7 +137,7 @@ TEST_F(SeuilPetitFournisseur, LesFournituresTaxablesAvantTaxesSansLesExonerees) 
                         ligne("Exportation", "1000.00", "detaxee")});
          },
          "10000.00", Niveau::ok, "33"},
-        {"20 000 $ taxables et 10 000 $ détaxés",
+        {"20 000\u00a0$ taxables et 10 000\u00a0$ détaxés",
          [this] {
              configurer("2025-11-02", "sans");
              emettre(client("Studio Gamma"), "2025-12-10",
@@ -182,7 +182,7 @@ TEST_F(SeuilPetitFournisseur, LesJoursDuBordLeDernierCentEtLesNotesDeCredit) {
             parametres.seuil_montant->setText(QString::fromUtf8(tape));
             ASSERT_TRUE(parametres._sauver_taxes());
             EXPECT_TRUE(ligne->text().startsWith(
-                QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 29999.99 $") + QString::fromUtf8(niveau)))
+                QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 29999.99\u00a0$") + QString::fromUtf8(niveau)))
                 << ligne->text().toStdString();
         }
         EXPECT_TRUE(q.boites().empty());
@@ -250,7 +250,7 @@ TEST_F(SeuilPetitFournisseur, LaLigneSuitLeRegimeChangeDansLaMemeSession) {
         EXPECT_FALSE(d.reste_des_reponses());
         return p;
     };
-    const QString ventes = QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 27000.00 $ — votre alarme "
+    const QString ventes = QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 27000.00\u00a0$ — votre alarme "
                                           "personnelle est atteinte");
 
     const Page inscrit = ouvrir(false);
@@ -272,7 +272,7 @@ TEST_F(SeuilPetitFournisseur, LaLigneSuitLeRegimeChangeDansLaMemeSession) {
 // and the line of where the company stands says which setting does not
 // read, as the dashboard does; saved, the page mends them.
 TEST_F(SeuilPetitFournisseur, UnReglageIllisibleLaisseLaPageEtSesChampsPourLeCorriger) {
-    const QString ventes = QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 10000.00 $");
+    const QString ventes = QStringLiteral("Vos ventes des 12 derniers mois pour le seuil : 10000.00\u00a0$");
     const struct {
         const char* cle;
         const char* stocke;  // as the config table holds it

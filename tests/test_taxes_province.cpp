@@ -92,9 +92,9 @@ std::int64_t facturer(bd::Connexion& c, std::int64_t client_id, const std::optio
     return r.facture_id;
 }
 
-const char* const LEVIS = "Client au Québec — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
-                          "114.98 $).";
-const char* const ONTARIO = "Client en Ontario — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).";
+const char* const LEVIS = "Client au Québec — taxes facturées : TPS et TVQ (sur 100.00\u00a0$ : TPS 5.00 + TVQ 9.98 = "
+                          "114.98\u00a0$).";
+const char* const ONTARIO = "Client en Ontario — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 13.00 = 113.00\u00a0$).";
 
 class TaxesProvince : public test::BaseActive {
 protected:
@@ -363,8 +363,8 @@ TEST_F(TaxesProvince, LeClientOccasionnelPaieLesTaxesDuComptoir) {
     EXPECT_EQ(figees(conn(), facturer(conn(), occasionnel_, std::string("Passant"))), "TPS 5.00, TVQ 9.98 = 114.98");
     DialogueClient comptoir(conn(), occasionnel_);
     EXPECT_EQ(province(comptoir), "");
-    EXPECT_EQ(ligne(comptoir), "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + "
-                               "TVQ 9.98 = 114.98 $).");
+    EXPECT_EQ(ligne(comptoir), "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00\u00a0$ : TPS 5.00 + "
+                               "TVQ 9.98 = 114.98\u00a0$).");
 }
 
 // Reading an address: the postal code first, then an abbreviation in
@@ -471,8 +471,8 @@ TEST_F(BaseSansProvince, SesClientsGardentLeursTaxes) {
         taper(f.adresse, "Cornwall ON");
         EXPECT_EQ(hors(f), "TVH");
         EXPECT_EQ(f.lbl_taxes->text().toStdString(),
-                  "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00 $ : TPS 5.00 + TVQ 9.98 = "
-                  "114.98 $).");
+                  "Province non précisée — taxes facturées : TPS et TVQ (sur 100.00\u00a0$ : TPS 5.00 + TVQ 9.98 = "
+                  "114.98\u00a0$).");
     }
     EXPECT_EQ(figees(c, facturer(c, quebec)), "TPS 5.00, TVQ 9.98 = 114.98");
     // Nothing of its card says the TVH applies in place of the TPS and the

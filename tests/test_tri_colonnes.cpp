@@ -229,7 +229,7 @@ protected:
     static std::vector<moteur::Decimal> montants(const QTableWidget& table, int colonne) {
         std::vector<moteur::Decimal> m;
         for (int r = 0; r < table.rowCount(); ++r) {
-            m.push_back(moteur::Decimal::depuis_texte(table.item(r, colonne)->text().remove(QStringLiteral(" $")).toStdString()));
+            m.push_back(moteur::Decimal::depuis_texte(table.item(r, colonne)->text().remove(QStringLiteral("\u00a0$")).toStdString()));
         }
         return m;
     }

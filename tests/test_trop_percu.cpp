@@ -95,12 +95,12 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
              paiement.montant->setText(QStringLiteral("100,00"));
              return int(QDialog::Accepted);
          })
-            .cliquer(Q("&Inscrire 100.00 $"))
+            .cliquer(Q("&Inscrire 100.00\u00a0$"))
             .cliquer(QMessageBox::Ok);
         const auto r = app::apercu::marquer_payee(nullptr, base(), trop_paye_);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(q.boite_no(0).texte.section(QLatin1Char('\n'), 0, 0),
-                  Q("Le solde est de 92.10 $ : inscrire 100.00 $, dont 7.90 $ à rembourser?"));
+                  Q("Le solde est de 92.10\u00a0$ : inscrire 100.00\u00a0$, dont 7.90\u00a0$ à rembourser?"));
         EXPECT_EQ(r->reste, D("-7.90"));
         EXPECT_EQ(q.boites().back().titre, Q("Payée"));
         EXPECT_TRUE(q.boites().back().texte.contains(app::argent(D("7.90")) + Q(" à rembourser au client.")))
@@ -139,8 +139,8 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
     ouvrir();
     ASSERT_TRUE(fen->_lbl_stats());
     const QString bande = fen->_lbl_stats()->text();
-    for (const char* morceau : {"Facturé 2026 : <b>322.05 $</b>", "À recevoir : <b>229.95 $</b>",
-                                "En retard : <b>229.95 $</b> (1)"})
+    for (const char* morceau : {"Facturé 2026 : <b>322.05\u00a0$</b>", "À recevoir : <b>229.95\u00a0$</b>",
+                                "En retard : <b>229.95\u00a0$</b> (1)"})
         EXPECT_TRUE(bande.contains(Q(morceau))) << morceau << "\n" << bande.toStdString();
     const auto retard = moteur::a_faire::factures_en_retard(base());
     ASSERT_EQ(retard.size(), 1u);
@@ -150,11 +150,11 @@ TEST_F(TropPercu, LeTropPercuSeMontreSansJamaisReduireCeQuiEstDu) {
     // counts what was invoiced, whatever was paid.
     OngletFactures onglet(base());
     EXPECT_EQ(rangee(onglet, trop_paye_),
-              std::make_pair(Q("payee"), Q("✅ Payée · 2026-04-10 · à rembourser 7.90 $")));
+              std::make_pair(Q("payee"), Q("✅ Payée · 2026-04-10 · à rembourser 7.90\u00a0$")));
     EXPECT_EQ(rangee(onglet, impayee_), std::make_pair(Q("en_retard"), Q("🛑 En retard")));
     const auto* pied = onglet.findChild<QLabel*>(QStringLiteral("lbl_tot_f"));
     ASSERT_NE(pied, nullptr);
-    EXPECT_TRUE(pied->text().contains(Q("Total 322.05 $"))) << pied->text().toStdString();
+    EXPECT_TRUE(pied->text().contains(Q("Total 322.05\u00a0$"))) << pied->text().toStdString();
 
     // The reminder of the late invoice asks for what it owes, all of it.
     onglet.tbl()->setCurrentCell(test::rangee_du_document(*onglet.tbl(), impayee_), 1);

@@ -60,7 +60,10 @@ std::string texte(Cents c) {
     return (c < 0 ? "-" : "") + std::to_string(a / 100) + "." + (a % 100 < 10 ? "0" : "") + centimes;
 }
 Decimal decimal(Cents c) { return Decimal::depuis_texte(texte(c)); }
-QString argent(Cents c) { return QString::fromStdString(texte(c) + " $"); }
+// An amount as the screens write it, its $ held to it by a no-break space;
+// on paper, where the page lays out its own lines, a plain one.
+QString argent(Cents c) { return QString::fromStdString(texte(c) + "\u00a0$"); }
+QString argent_papier(Cents c) { return QString::fromStdString(texte(c) + " $"); }
 
 // A tax on a positive base, in thousandths of a percent: half a cent and
 // more goes up.
@@ -286,7 +289,7 @@ protected:
         const QStringList c = cellules(app::apercu::construire_html(base(), f.id));
         const std::string ou = "page de " + f.numero;
         const bool montre = !f.notes.empty() || f.solde() < 0;
-        EXPECT_EQ(apres(c, QStringLiteral("TOTAL")), argent(f.total)) << ou;
+        EXPECT_EQ(apres(c, QStringLiteral("TOTAL")), argent_papier(f.total)) << ou;
         for (const auto& [numero, total] : f.notes) {
             const auto ligne = std::find_if(c.begin(), c.end(), [&](const QString& x) {
                 return x.startsWith(QString::fromStdString("Note de crédit " + numero + " du "));
@@ -298,9 +301,10 @@ protected:
                   montre && f.paye != 0 ? std::optional(QString::fromStdString(texte(-f.paye))) : std::nullopt)
             << ou << "\n" << c.join(u'|').toStdString();
         EXPECT_EQ(apres(c, QStringLiteral("À rembourser au client")),
-                  f.solde() < 0 ? std::optional(argent(-f.solde())) : std::nullopt)
+                  f.solde() < 0 ? std::optional(argent_papier(-f.solde())) : std::nullopt)
             << ou << "\n" << c.join(u'|').toStdString();
-        EXPECT_EQ(apres(c, QStringLiteral("Solde")), montre && f.solde() >= 0 ? std::optional(argent(f.solde())) : std::nullopt)
+        EXPECT_EQ(apres(c, QStringLiteral("Solde")),
+                  montre && f.solde() >= 0 ? std::optional(argent_papier(f.solde())) : std::nullopt)
             << ou << "\n" << c.join(u'|').toStdString();
     }
 

@@ -138,7 +138,7 @@ protected:
 // editor, that no rate of its province is entered, and nothing is issued.
 TEST_F(TvhProvinces, SansLeTauxDeSaProvinceRienNEstFacture) {
     const auto [ontario, ligne_ontario] = nouveau_client("ON");
-    EXPECT_EQ(ligne_ontario, "Client en Ontario — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).");
+    EXPECT_EQ(ligne_ontario, "Client en Ontario — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 13.00 = 113.00\u00a0$).");
     test::finaliser_dans_l_editeur(facture(ontario, QDate(2025, 6, 10)));
     EXPECT_EQ(figees(ontario), "TVH 13 % 130.00, total 1130.00");
 
@@ -193,22 +193,22 @@ TEST_F(TvhProvinces, ChaqueClientPaieLeTauxDeSaProvince) {
         const char* carte;  // the card's line, today
         const char* figees;
     } cas[] = {
-        {"ON", QDate(2025, 6, 10), "Client en Ontario — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).",
+        {"ON", QDate(2025, 6, 10), "Client en Ontario — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 13.00 = 113.00\u00a0$).",
          "TVH 13 % 130.00, total 1130.00"},
         {"NB", QDate(2025, 6, 10),
-         "Client au Nouveau-Brunswick — taxe facturée : TVH (sur 100.00 $ : TVH 15.00 = 115.00 $).",
+         "Client au Nouveau-Brunswick — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 15.00 = 115.00\u00a0$).",
          "TVH 15 % 150.00, total 1150.00"},
         {"NS", QDate(2025, 6, 10),
-         "Client en Nouvelle-Écosse — taxe facturée : TVH (sur 100.00 $ : TVH 14.00 = 114.00 $).",
+         "Client en Nouvelle-Écosse — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 14.00 = 114.00\u00a0$).",
          "TVH 14 % 140.00, total 1140.00"},
         {"NS", QDate(2025, 3, 31),
-         "Client en Nouvelle-Écosse — taxe facturée : TVH (sur 100.00 $ : TVH 14.00 = 114.00 $).",
+         "Client en Nouvelle-Écosse — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 14.00 = 114.00\u00a0$).",
          "TVH 15 % 150.00, total 1150.00"},
         {"PE", QDate(2025, 6, 10),
-         "Client à l'Île-du-Prince-Édouard — taxe facturée : TVH (sur 100.00 $ : TVH 15.00 = 115.00 $).",
+         "Client à l'Île-du-Prince-Édouard — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 15.00 = 115.00\u00a0$).",
          "TVH 15 % 150.00, total 1150.00"},
         {"NL", QDate(2025, 6, 10),
-         "Client à Terre-Neuve-et-Labrador — taxe facturée : TVH (sur 100.00 $ : TVH 15.00 = 115.00 $).",
+         "Client à Terre-Neuve-et-Labrador — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 15.00 = 115.00\u00a0$).",
          "TVH 15 % 150.00, total 1150.00"},
     };
     for (const auto& k : cas) {
@@ -255,7 +255,7 @@ TEST_F(TvhProvinces, AilleursLaCarteDitLaquelle) {
     cocher("TPS", true);
     cocher("TVQ", true);
     EXPECT_EQ(fiche.lbl_taxes->text().toStdString(),
-              "Client au Québec — taxe facturée : TVH (sur 100.00 $ : TVH 13.00 = 113.00 $).");
+              "Client au Québec — taxe facturée : TVH (sur 100.00\u00a0$ : TVH 13.00 = 113.00\u00a0$).");
     taxes::saisir_taux(conn(), {"TVH", Decimal(15), "sous_total", "2016-07-01", std::nullopt, std::nullopt, "NB"});
     conn().commit();
     fiche._actualiser_taxes();

@@ -143,9 +143,9 @@ TEST_F(UneForme, LEditeurEtLePaiementEcriventLeursMontantsCommeLeReste) {
     verifier({
         {"éditeur, prix", e.table->item(0, 3)->text(), "%1", "536.85", "536.85"},
         {"éditeur, montant", e.table->item(0, 4)->text(), "%1", "1073.70", "1073.7"},
-        {"éditeur, sous-total", e.lbl_totaux->text(), "Sous-total : %1 $", "1073.70", "1073.7"},
-        {"éditeur, TPS", e.lbl_totaux->text(), "TPS : %1 $", "53.69", "53.69"},
-        {"éditeur, total", e.lbl_totaux->text(), "Total : %1 $", "1234.49", "1234.49"},
+        {"éditeur, sous-total", e.lbl_totaux->text(), "Sous-total : %1\u00a0$", "1073.70", "1073.7"},
+        {"éditeur, TPS", e.lbl_totaux->text(), "TPS : %1\u00a0$", "53.69", "53.69"},
+        {"éditeur, total", e.lbl_totaux->text(), "Total : %1\u00a0$", "1234.49", "1234.49"},
     });
     aucune_autre_forme("éditeur", e);
 
@@ -160,12 +160,12 @@ TEST_F(UneForme, LesListesEcriventLeursMontantsCommeLeReste) {
     app::onglets::OngletDepenses depenses(conn());
     app::onglets::OngletFactures factures(conn());
     verifier({
-        {"dépenses, total", depenses.tbl_dep()->item(0, 4)->text(), "%1 $", "1234.50", "1234.5"},
-        {"dépenses, TPS", depenses.tbl_dep()->item(0, 5)->text(), "%1 $", "53.70", "53.7"},
-        {"dépenses, pied", depenses.lbl_tot_d()->text(), "Total %1 $", "1234.50", "1234.5"},
-        {"factures, total", factures.tbl()->item(0, 5)->text(), "%1 $", "1234.50", "1234.5"},
-        {"factures, pied", factures.lbl_tot_f()->text(), "Total %1 $", "1234.50", "1234.5"},
-        {"factures, pied", factures.lbl_tot_f()->text(), "Sous-total %1 $", "1073.70", "1073.7"},
+        {"dépenses, total", depenses.tbl_dep()->item(0, 4)->text(), "%1\u00a0$", "1234.50", "1234.5"},
+        {"dépenses, TPS", depenses.tbl_dep()->item(0, 5)->text(), "%1\u00a0$", "53.70", "53.7"},
+        {"dépenses, pied", depenses.lbl_tot_d()->text(), "Total %1\u00a0$", "1234.50", "1234.5"},
+        {"factures, total", factures.tbl()->item(0, 5)->text(), "%1\u00a0$", "1234.50", "1234.5"},
+        {"factures, pied", factures.lbl_tot_f()->text(), "Total %1\u00a0$", "1234.50", "1234.5"},
+        {"factures, pied", factures.lbl_tot_f()->text(), "Sous-total %1\u00a0$", "1073.70", "1073.7"},
     });
     aucune_autre_forme("dépenses", depenses);
     aucune_autre_forme("factures", factures);

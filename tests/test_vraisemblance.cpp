@@ -272,9 +272,9 @@ TEST_F(Vraisemblance, UneFactureAZeroEstRegleeDesSonEmission) {
             .executer_avec(emettre_en_lisant(confirmation, &case_payee))
             .executer_avec(fermer);
         e._finaliser();
-        EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le total est à 0 $ — êtes-vous certain? Finaliser quand même?"));
+        EXPECT_EQ(q.boite_no(0).texte, QStringLiteral("Le total est à 0\u00a0$ — êtes-vous certain? Finaliser quand même?"));
         EXPECT_TRUE(confirmation.endsWith(
-            QStringLiteral("À 0 $, elle ne demande aucun paiement : elle sera réglée dès son émission.")))
+            QStringLiteral("À 0\u00a0$, elle ne demande aucun paiement : elle sera réglée dès son émission.")))
             << confirmation.toStdString();
         EXPECT_FALSE(case_payee) << "no money to note";
     }
@@ -301,7 +301,7 @@ TEST_F(Vraisemblance, UneFactureAZeroEstRegleeDesSonEmission) {
     liste.note_credit_sel();
     EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Relancer"));
     EXPECT_EQ(q.boite_no(1).texte.toStdString(),
-              "La facture " + champ(id, "numero") + " est de 0.00 $ avant taxes : elle n'a rien à créditer.");
+              "La facture " + champ(id, "numero") + " est de 0.00\u00a0$ avant taxes : elle n'a rien à créditer.");
     EXPECT_EQ(lu("SELECT COUNT(*) FROM facture WHERE type_doc='note_credit'").entier(), 0);
 }
 
@@ -320,7 +320,7 @@ TEST_F(Vraisemblance, UneFactureNegativeEstRefuseeVersLaNoteDeCredit) {
     ASSERT_EQ(q.boites().size(), 1u);
     EXPECT_EQ(q.boite_no(0).titre, QStringLiteral("Finaliser"));
     EXPECT_EQ(q.boite_no(0).texte.toStdString(), refus);
-    EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("(-200.00 $)")));
+    EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("(-200.00\u00a0$)")));
     EXPECT_TRUE(q.boite_no(0).texte.contains(QStringLiteral("note de crédit")));
     ASSERT_TRUE(e.facture_id);
     EXPECT_EQ(champ(*e.facture_id, "statut"), "brouillon");
@@ -421,7 +421,7 @@ TEST_F(Vraisemblance, SeulsLesDocumentsQuiDoiventEncoreComptent) {
     // The dashboard says the same, in its figures and its to-do list.
     ouvrir();
     ASSERT_TRUE(fen->_lbl_stats());
-    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>294.93 $</b> (2)")))
+    EXPECT_TRUE(fen->_lbl_stats()->text().contains(QStringLiteral("En retard : <b>294.93\u00a0$</b> (2)")))
         << fen->_lbl_stats()->text().toStdString();
     auto* bascule = dans_page<QToolButton>(QStringLiteral("b_a_faire"));
     ASSERT_TRUE(bascule);

@@ -45,8 +45,8 @@ const std::string COURRIEL = faq_contenu::COURRIEL_SOUTIEN;
 const std::map<std::string, std::string> TEXTES = {
     {"echeance",
      "La date limite pour payer la facture.\n"
-     "Elle se calcule toute seule selon vos conditions (Net 30 = émission + 30 jours)\n"
-     "et reste modifiable. Passée cette date, la facture devient 🛑 en retard et vous\n"
+     "Elle se calcule toute seule selon vos conditions (Net 30 = émission + 30 jours) "
+     "et reste modifiable. Passée cette date, la facture devient 🛑 en retard et vous "
      "pouvez la relancer d'un clic."},
     {"finaliser",
      "Finaliser, c'est écrire au stylo : la facture reçoit son numéro officiel et ne peut plus jamais changer — "
@@ -69,7 +69,7 @@ const std::map<std::string, std::string> TEXTES = {
      "Recopiez les taxes telles qu'écrites sur votre reçu — c'est lui qui fait foi.\n\n"
      "Le logiciel vous suggère des montants calculés avec vos propres taux, seulement pour vous éviter de taper : "
      "vérifiez-les et corrigez-les au besoin. C'est le reçu qui fait foi, pas le calcul.\n\n"
-     "Un exemple simple : un achat de 229.95 $ dans un magasin. Les taxes se remplissent toutes seules, vous n'avez "
+     "Un exemple simple : un achat de 229.95\u00a0$ dans un magasin. Les taxes se remplissent toutes seules, vous n'avez "
      "qu'à jeter un œil.\n\n"
      "Recopiez plutôt le reçu quand une épicerie mélange des articles taxés et des aliments de base non taxés, pour "
      "un achat en Ontario (une seule taxe, la TVH : entrez-la comme TPS, avec une TVQ à zéro), pour un achat aux "
@@ -478,7 +478,7 @@ QString texte_regime(const std::optional<moteur::document_lu::Emetteur>& emetteu
 
 FenetrePetitGuide::FenetrePetitGuide(QWidget* parent, moteur::bd::Connexion* conn) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Petit guide"));
-    resize(560, 620);
+    style::ouvrir_a_l_echelle(this, QSize(560, 620));
     garnir(this, _page(conn));
 }
 
@@ -527,7 +527,7 @@ QString FenetrePetitGuide::_page(moteur::bd::Connexion* conn) {
 
 FenetreFAQ::FenetreFAQ(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Questions fréquentes (FAQ)"));
-    resize(600, 640);
+    style::ouvrir_a_l_echelle(this, QSize(600, 640));
     garnir(this, _page());
 }
 
@@ -550,7 +550,7 @@ QString FenetreFAQ::_page() {
 FenetreSecurite::FenetreSecurite(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(securite_contenu::TITRE));
     style::agrandissable(this);
-    resize(760, 700);
+    style::ouvrir_a_l_echelle(this, QSize(760, 700));
     garnir(this, QString::fromStdString(securite_contenu::TEXTE));
 }
 

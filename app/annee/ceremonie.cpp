@@ -57,8 +57,8 @@ QString texte_comprendre(const std::string& du, const std::string& au, const mot
                        "le {au} sera refusé.\n\n")
                   : QString();
     return tr("Période du {du} au {au} :\n"
-              "• {nf} — {tf} $\n"
-              "• {nd} — {td} $\n\n"
+              "• {nf} — {tf}\n"
+              "• {nd} — {td}\n\n"
               "{pas_finie}"
               "En fermant :\n"
               "🔒 Plus rien ne s'ajoute, ne se modifie ni ne se supprime dans cette période (dépenses, paiements, "
@@ -71,9 +71,9 @@ QString texte_comprendre(const std::string& du, const std::string& au, const mot
         .replace(QStringLiteral("{du}"), q(du))
         .replace(QStringLiteral("{au}"), q(au))
         .replace(QStringLiteral("{nf}"), nombre_de(c.nb_documents, tr("document émis"), tr("documents émis")))
-        .replace(QStringLiteral("{tf}"), deux_decimales(c.total_documents))
+        .replace(QStringLiteral("{tf}"), argent(c.total_documents))
         .replace(QStringLiteral("{nd}"), nombre_de(c.nb_depenses, tr("dépense"), tr("dépenses")))
-        .replace(QStringLiteral("{td}"), deux_decimales(c.total_depenses));
+        .replace(QStringLiteral("{td}"), argent(c.total_depenses));
 }
 
 void fermer_annee(const ContexteAnnee& ctx) {

@@ -79,7 +79,7 @@ void AssistantConfiguration::_p_annee_sauvegarde() {
     fin_jour->setRange(1, 31);
     fin_jour->setValue(31);
     // Room for two digits beside the arrows.
-    fin_jour->setMinimumWidth(72);
+    fin_jour->setMinimumWidth(style::a_l_echelle(72));
     // A day the month does not have ("31 avril") cannot be chosen.
     connect(fin_mois, &QComboBox::currentIndexChanged, this, garde([this] {
                 fin_jour->setMaximum(moteur::premier_demarrage::jours_dans_mois(fin_mois->currentData().toInt()));

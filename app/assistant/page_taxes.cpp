@@ -108,10 +108,11 @@ void AssistantConfiguration::_p_regime() {
     avis->setStyleSheet("color:#334155;" + style::police(style::NOTE));
     colonne_tps->addWidget(avis);
     auto* note = new QLabel(tr("💡 Les taux du Québec sont déjà écrits pour vous (TPS 5 %, TVQ 9.975 %).\n"
-                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est vous qui confirmez,\n"
+                               "Vérifiez-les et modifiez-les si votre situation diffère — c'est vous qui confirmez, "
                                "et chaque taux est journalisé.\n"
                                "⚖ Sous toute réserve — en cas de doute, parlez-en à votre comptable."));
     note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
     note->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     colonne_tps->addWidget(note);
     boite->addWidget(bloc_tps);
@@ -185,7 +186,7 @@ void AssistantConfiguration::_ajout_taxe_perso() {
     auto* base = new QComboBox;
     base->setAccessibleName(tr("Base de la taxe, ligne %1").arg(ligne + 1));
     libelles::remplir(base, libelles::bases_taxe());
-    table_perso->setCellWidget(ligne, 3, base);
+    clavier::dans_la_cellule(table_perso, ligne, 3, base);
     table_perso->setCurrentCell(ligne, 0);
 }
 

@@ -24,32 +24,37 @@ QLabel* etiquette(const QString& texte, Qt::TextFormat format, const QString& st
     return label;
 }
 
+// A paragraph of the page: its lines are the page's width, at every size of text.
+QLabel* paragraphe(const QString& texte, Qt::TextFormat format, const QString& style = {}) {
+    QLabel* label = etiquette(texte, format, style);
+    label->setWordWrap(true);
+    return label;
+}
+
 }  // namespace
 
 void AssistantConfiguration::_p_bienvenue() {
     QWizardPage* page = _page(tr("Bienvenue dans Zelo!"), tr("Merci de nous faire confiance. 🌲"));
     page->setObjectName("page_bienvenue");
     auto* boite = new QVBoxLayout(page);
-    boite->addWidget(etiquette(tr("<b>Ce qui serait pratique d'avoir sous la main :</b><br>"
-                                  "▸ Le nom légal de votre entreprise et votre adresse<br>"
-                                  "▸ Votre logo, si vous en avez un<br>"
-                                  "▸ Une clé USB ou un disque externe pour vos sauvegardes"),
-                               Qt::RichText));
-    boite->addWidget(etiquette(tr("<b>Il vous en manque? Pas grave.</b> Passez par-dessus et continuez : tout se "
-                                  "remplit<br>plus tard dans ⚙ Paramètres, et vous pouvez déjà faire des factures en "
-                                  "attendant."),
-                               Qt::RichText, "color:#166534"));
-    boite->addWidget(etiquette(tr("Un rappel : la numérotation de vos factures ne change pas toute seule par la suite.\n"
-                                  "Elle est figée dès votre première facture émise; au besoin, on peut encore\n"
-                                  "la corriger pour vous si vous nous contactez.\n"
-                                  "\n"
-                                  "Vos données restent sur cet ordinateur. Rien n'est envoyé nulle part.\n"
-                                  "Facturez à partir d'un seul poste principal : chaque installation garde\n"
-                                  "ses propres données."),
-                               Qt::PlainText));
-    boite->addWidget(etiquette(tr("Facturer, ça restera jamais aussi le fun qu'une job bien faite.\n"
-                                  "Mais on a mis pas mal d'efforts pour que ça arrête d'être plate."),
-                               Qt::PlainText, "color:#8B5A2B;font-style:italic;margin-top:10px"));
+    boite->addWidget(paragraphe(tr("<b>Ce qui serait pratique d'avoir sous la main :</b><br>"
+                                   "▸ Le nom légal de votre entreprise et votre adresse<br>"
+                                   "▸ Votre logo, si vous en avez un<br>"
+                                   "▸ Une clé USB ou un disque externe pour vos sauvegardes"),
+                                Qt::RichText));
+    boite->addWidget(paragraphe(tr("<b>Il vous en manque? Pas grave.</b> Passez par-dessus et continuez : tout se "
+                                   "remplit plus tard dans ⚙ Paramètres, et vous pouvez déjà faire des factures en "
+                                   "attendant."),
+                                Qt::RichText, "color:#166534"));
+    boite->addWidget(paragraphe(tr("Un rappel : la numérotation de vos factures ne change pas toute seule par la "
+                                   "suite.\nElle est figée dès votre première facture émise; au besoin, on peut "
+                                   "encore la corriger pour vous si vous nous contactez.\n\nVos données restent "
+                                   "sur cet ordinateur. Rien n'est envoyé nulle part.\nFacturez à partir d'un seul "
+                                   "poste principal : chaque installation garde ses propres données."),
+                                Qt::PlainText));
+    boite->addWidget(paragraphe(tr("Facturer, ça restera jamais aussi le fun qu'une job bien faite.\n"
+                                   "Mais on a mis pas mal d'efforts pour que ça arrête d'être plate."),
+                                Qt::PlainText, "color:#8B5A2B;font-style:italic;margin-top:10px"));
     addPage(page);
 }
 

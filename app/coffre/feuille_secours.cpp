@@ -30,6 +30,8 @@ namespace {
 
 constexpr int TAILLE_CLE = 20;
 constexpr int TAILLE_CLE_MIN = 6;
+// The sheet's width at 10 points: the key on one line in its large type.
+constexpr int LARGEUR_FEUILLE = 880;
 // The toolkit's own printing leaves 2 cm around the text.
 constexpr double MARGE_CM = 2.0;
 
@@ -112,13 +114,13 @@ QDialog* construire_feuille_secours(QWidget* parent, const QString& secours) {
     // Wide enough for the key on one line in its large type, as tall as the
     // sheet's text and its row of buttons: no empty page under the text.
     // The view's own document is paged: a fresh one measures the text alone.
-    constexpr int LARGEUR = 880;
+    const int largeur = style::a_l_echelle(LARGEUR_FEUILLE);
     QTextDocument mesure;
     mesure.setDefaultFont(vue->font());
     mesure.setHtml(vue->toHtml());
-    mesure.setTextWidth(LARGEUR - 60);
+    mesure.setTextWidth(largeur - 60);
     const int texte = static_cast<int>(mesure.size().height());
-    dlg->resize(LARGEUR, texte + b_termine->sizeHint().height() + 60);
+    dlg->resize(largeur, texte + b_termine->sizeHint().height() + 60);
     return dlg;
 }
 

@@ -117,8 +117,37 @@ bool prend_le_focus(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || w->focusProxy() != nullptr;
 }
 
+// The fields inside `w` that its window's Tab order holds (a list's cell
+// widgets), in that order.
+std::vector<QWidget*> champs_interieurs(QWidget* w) {
+    std::vector<QWidget*> dedans;
+    for (QWidget* x = w->nextInFocusChain(); x != nullptr && x != w; x = x->nextInFocusChain()) {
+        if (w->isAncestorOf(x) && x->focusPolicy() != Qt::NoFocus) dedans.push_back(x);
+    }
+    return dedans;
+}
+
+// The fields inside `w` right after it in the Tab order: a list keeps its
+// cells' widgets, reached as it is. The last of them (`w` when none).
+QWidget* garder_ensemble(QWidget* w) {
+    QWidget* dernier = w;
+    for (QWidget* x : champs_interieurs(w)) {
+        QWidget::setTabOrder(dernier, x);
+        dernier = x;
+    }
+    return dernier;
+}
+
+// `w` right after `avant` in the Tab order, the fields inside it with it.
+QWidget* placer_apres(QWidget* avant, QWidget* w) {
+    QWidget::setTabOrder(avant, w);
+    return garder_ensemble(w);
+}
+
 void dans_l_ordre(const std::vector<QWidget*>& champs) {
-    for (std::size_t i = 1; i < champs.size(); ++i) QWidget::setTabOrder(champs[i - 1], champs[i]);
+    if (champs.empty()) return;
+    QWidget* dernier = garder_ensemble(champs.front());
+    for (std::size_t i = 1; i < champs.size(); ++i) dernier = placer_apres(dernier, champs[i]);
 }
 
 // The fields Tab stops on under `disposition`, in its order; a widget that
@@ -443,6 +472,15 @@ void garder_rangee_refaite(QWidget* fenetre, const QString& nom, const std::func
 }
 
 bool se_montre(const QWidget* w) { return montre_avec(w, nullptr); }
+
+void dans_la_cellule(QTableWidget* table, int rangee, int colonne, QWidget* w) {
+    table->setCellWidget(rangee, colonne, w);
+    QWidget* dernier = table;
+    for (QWidget* x : champs_interieurs(table)) {
+        if (x != w && !w->isAncestorOf(x)) dernier = x;
+    }
+    placer_apres(dernier, w);
+}
 
 void zone_de_champs(QAbstractScrollArea* zone) { zone->setFocusPolicy(Qt::NoFocus); }
 

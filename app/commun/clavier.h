@@ -74,6 +74,11 @@ void garder_rangee_refaite(QWidget* fenetre, const QString& nom, const std::func
 // any of its parents (a widget just placed in a layout is not shown yet).
 bool se_montre(const QWidget* w);
 
+// `w` shown in the cell (`rangee`, `colonne`) of `table`, and in the Tab
+// order with its list: made after the window's other fields, it would
+// otherwise be reached once round the window, out of its list.
+void dans_la_cellule(QTableWidget* table, int rangee, int colonne, QWidget* w);
+
 // A grid typed in as a spreadsheet is: Tab and Shift+Tab go from cell to
 // cell and, past the last cell or before the first, leave the grid for the
 // window's next (or previous) field; Ctrl+Tab and Ctrl+Shift+Tab leave it at

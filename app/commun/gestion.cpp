@@ -166,7 +166,8 @@ Reponse _demander_sauver(QDialog* dlg) {
     b.texte = tr_("Vous avez changé quelque chose sans l'enregistrer.\n\nVoulez-vous enregistrer avant de fermer?");
     // The message's own label only: the icon's label, given the same width,
     // would push the text 340 pixels away from the icon.
-    b.feuille_style = QStringLiteral("QLabel#qt_msgbox_label{min-width:340px}QPushButton{padding:6px 18px}");
+    b.feuille_style = QStringLiteral("QLabel#qt_msgbox_label{min-width:%1px}QPushButton{padding:6px 18px}")
+                          .arg(style::a_l_echelle(340));
     b.boutons = {BoutonBoite::propre(tr_("Enregistrer"), QMessageBox::AcceptRole),
                  BoutonBoite::propre(tr_("Ne pas enregistrer"), QMessageBox::DestructiveRole),
                  BoutonBoite::propre(tr_("Annuler"), QMessageBox::RejectRole)};

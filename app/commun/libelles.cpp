@@ -84,4 +84,10 @@ QLabel* legende_obligatoire(QWidget* parent) {
     return l;
 }
 
+QLabel* paragraphe(const QString& texte, QWidget* parent) {
+    auto* l = new QLabel(texte, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
 }  // namespace app::libelles

@@ -56,4 +56,8 @@ QLabel* obligatoire(const QString& nom, QWidget* champ);
 // "* champ obligatoire", named `legende_obligatoire`.
 QLabel* legende_obligatoire(QWidget* parent = nullptr);
 
+// A text of a sentence or more: its lines are the width's, at every size
+// of text, never broken by hand.
+QLabel* paragraphe(const QString& texte, QWidget* parent = nullptr);
+
 }  // namespace app::libelles

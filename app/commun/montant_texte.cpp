@@ -16,7 +16,9 @@ QString montant_texte(const moteur::Decimal& montant) {
 
 QString deux_decimales(const moteur::Decimal& montant) { return QString::fromStdString(nq::texte_montant(montant)); }
 
-QString argent(const moteur::Decimal& montant) { return deux_decimales(montant) + QStringLiteral(" $"); }
+QString argent(const moteur::Decimal& montant) { return QString::fromStdString(nq::texte_argent(montant)); }
+
+QString dollars(const QString& chiffre) { return QString::fromStdString(nq::dollars(chiffre.toStdString())); }
 
 QString prix_texte(const moteur::Decimal& prix) { return QString::fromStdString(nq::texte_prix(prix)); }
 

@@ -18,8 +18,11 @@ QString montant_texte(const moteur::Decimal& montant);
 // "372.90" for 372.9, "-3.00", "0.00" for -0.001: an amount shown, to the
 // cent (half away from zero), the form of every total, cell and figure.
 QString deux_decimales(const moteur::Decimal& montant);
-// "372.90 $" for 372.9: an amount shown, to the cent.
+// "372.90 $" for 372.9: an amount shown, to the cent, its "$" joined by a
+// no-break space (moteur::nombres_qc::dollars) so that no line parts them.
 QString argent(const moteur::Decimal& montant);
+// The same "$" after a figure already written ("12.50", "0").
+QString dollars(const QString& chiffre);
 // "0.0125" or "12.50": a unit price, its digits beyond the cent kept.
 QString prix_texte(const moteur::Decimal& prix);
 

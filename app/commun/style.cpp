@@ -1,4 +1,5 @@
 #include "style.h"
+#include "ligne_de_base.h"
 
 #include "moteur/commun/polices.h"
 #include "moteur/stockage/bd.h"
@@ -20,6 +21,9 @@
 namespace app::style {
 
 namespace {
+
+// The least width of a message box's buttons at 10 points.
+constexpr int LARGEUR_BOUTON_BOITE = 88;
 
 QString composer_feuille(qreal base) {
     // Later rules win over earlier ones of equal weight.
@@ -113,10 +117,12 @@ QString composer_feuille(qreal base) {
                "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 5px; min-height: 30px; }\n"
                "QScrollBar::handle:vertical:hover { background: #94A3B8; }\n"
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }\n"
-               "QMessageBox QPushButton { min-width: 88px; }\n"
+               "QMessageBox QPushButton { min-width: %6px; }\n"
                "QStatusBar { background: white; border-top: 1px solid #E3E7EE; }\n")
         .arg(QLatin1String(ACCENT), QLatin1String(ACCENT_FONCE), QLatin1String(ACCENT_PALE), moteur::polices::familles_css(),
-             police(1.0, base));
+             police(1.0, base))
+        // A box's buttons as wide as their word needs at 10 points, grown with the text.
+        .arg(qRound(LARGEUR_BOUTON_BOITE * std::max<qreal>(1, base / TAILLE_PAR_DEFAUT)));
 }
 
 // Fusion, with two corrections the whole program shares.
@@ -238,6 +244,8 @@ void appliquer(QApplication& app, qreal base) {
     taille_du_bureau();
     base_courante = base;
     app.setStyle(new StyleZelo);
+    // A list's cells sit their text on their font's baseline too.
+    ligne_de_base::installer();
     app.setFont(moteur::polices::police(base));
     app.setStyleSheet(feuille(base));
 }

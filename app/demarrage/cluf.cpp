@@ -1,5 +1,6 @@
 #include "cluf.h"
 
+#include "app/commun/style.h"
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
 #include "app/commun/impression.h"
@@ -61,7 +62,7 @@ QString texte_a_lire(const QString& archive) {
 DialogueCLUF::DialogueCLUF(moteur::bd::Connexion& connexion, QWidget* parent) : QDialog(parent), conn(connexion) {
     setObjectName(QStringLiteral("cluf"));
     setWindowTitle(tr_("Contrat de licence"));
-    resize(640, 560);
+    style::ouvrir_a_l_echelle(this, QSize(640, 560));
     auto* lay = new QVBoxLayout(this);
     texte = new QPlainTextEdit(this);
     texte->setObjectName(QStringLiteral("texte"));

@@ -93,7 +93,7 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
     : QDialog(parent), chemin_bd(chemin) {
     setObjectName(QStringLiteral("bienvenue"));
     setWindowTitle(tr_("Bienvenue dans Zelo"));
-    setMinimumWidth(460);
+    setMinimumWidth(style::a_l_echelle(460));
     auto* lay = new QVBoxLayout(this);
     // Exactly as tall as its content at its width, whatever the fonts: no
     // band of empty background under the buttons.
@@ -101,9 +101,9 @@ DialogueBienvenue::DialogueBienvenue(const std::filesystem::path& chemin, QWidge
     auto* message = new QLabel(
         tr_("<b>Première ouverture de Zelo sur ce poste.</b><br>Une seule question : <b>avez-vous déjà des données "
             "Zelo quelque part?</b><br><br>▸ <b>Non, première fois avec Zelo.</b> Que votre entreprise soit toute "
-            "neuve ou<br>établie depuis vingt ans, c'est pareil : on part d'une page blanche et on<br>configure "
+            "neuve ou établie depuis vingt ans, c'est pareil : on part d'une page blanche et on configure "
             "votre entreprise en quelques minutes.<br><br>▸ <b>Oui, j'ai déjà utilisé Zelo</b> (autre ordinateur, "
-            "réinstallation).<br>Reprenez votre sauvegarde (clé USB, dossier de sauvegarde) : factures,<br>clients "
+            "réinstallation).<br>Reprenez votre sauvegarde (clé USB, dossier de sauvegarde) : factures, clients "
             "et configuration reviennent d'un coup."),
         this);
     message->setWordWrap(true);

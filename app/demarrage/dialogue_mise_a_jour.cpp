@@ -15,7 +15,9 @@ namespace {
 
 QString tr_(const char* texte) { return QCoreApplication::translate("demarrage", texte); }
 
-constexpr int LARGEUR_MESSAGE = 500;
+// The message's width at 10 points, grown with the text: its short lines
+// whole, its sentences wrapped.
+constexpr int LARGEUR_MESSAGE = 560;
 
 }  // namespace
 
@@ -30,8 +32,8 @@ QString DialogueMiseAJour::message(const moteur::demarrage::Analyse& info, const
         partie = QStringLiteral("<b>%1</b>").arg(partie.replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
     }
     return tr_("<b>Mise à jour : %1 → %2</b><br><br>Vos données sont reconnues :<br>%3.<br>Vos données et votre "
-               "configuration du départ sont <b>conservées</b> —<br>rien à reconfigurer.<br><br>Une copie de sécurité "
-               "automatique est faite avant toute modification<br>de la base (dossier interne des sauvegardes).")
+               "configuration du départ sont <b>conservées</b> — rien à reconfigurer.<br><br>Une copie de sécurité "
+               "automatique est faite avant toute modification de la base (dossier interne des sauvegardes).")
         .arg(avant, QString::fromStdString(version_courante), enumerer(reconnu));
 }
 
@@ -47,8 +49,7 @@ DialogueMiseAJour::DialogueMiseAJour(const moteur::demarrage::Analyse& info, con
     auto* texte = new QLabel(message(info, version_courante), this);
     texte->setObjectName(QStringLiteral("message"));
     texte->setWordWrap(true);
-    // Wide enough that the message's own line breaks are the only ones.
-    texte->setMinimumWidth(LARGEUR_MESSAGE);
+    texte->setMinimumWidth(style::a_l_echelle(LARGEUR_MESSAGE));
     lay->addWidget(texte);
     auto* b_maj = style::primaire(new QPushButton(tr_("Mettre à jour et ouvrir"), this));
     b_maj->setObjectName(QStringLiteral("b_maj"));

@@ -36,14 +36,14 @@ void avertir_coffre_incomplet() {
     b.titre = QStringLiteral("Zelo — coffre incomplet");
     if (moteur::coffre::desactivation_inachevee()) {
         b.texte = QStringLiteral(
-            "La désactivation de votre coffre ne s'est pas terminée : vos données sont\n"
+            "La désactivation de votre coffre ne s'est pas terminée : vos données sont "
             "déjà en clair, mais le fichier du coffre est encore là.\n\n"
             "Vos données sont intactes — le logiciel s'ouvre normalement.\n\n"
             "Pour finir, ouvrez ⚙ Paramètres → 🔐 Sécurité → « Terminer la désactivation… »\n"
             "(votre mot de passe ou votre clé de secours vous sera demandé).");
     } else {
         b.texte = QStringLiteral(
-            "L'activation de votre coffre ne s'est pas terminée : les clés existent,\n"
+            "L'activation de votre coffre ne s'est pas terminée : les clés existent, "
             "mais vos données sont restées en clair.\n\n"
             "Vos données sont intactes — le logiciel s'ouvre normalement.\n\n"
             "Pour protéger vos données, terminez l'activation dans ⚙ Paramètres → 🔐 Sécurité :\n"
@@ -241,12 +241,12 @@ Choix dire_retrograde(const moteur::demarrage::Analyse& a) {
     return dire_critique(tr_("Vous venez d'ouvrir une ancienne version de Zelo.\n\n"
                              "Vos données ont déjà servi avec une version plus récente\n"
                              "(données : v%1 — cette copie du logiciel : v%2).\n"
-                             "Elles sont intactes : par prudence, cette ancienne copie\n"
+                             "Elles sont intactes : par prudence, cette ancienne copie "
                              "n'y a pas touché.\n\n"
-                             "Cause habituelle : un vieux raccourci, ou une copie portable\n"
+                             "Cause habituelle : un vieux raccourci, ou une copie portable "
                              "oubliée sur une clé USB.\n\n"
                              "Quoi faire : réinstallez la version récente de Zelo\n"
-                             "(par-dessus — vos données ne bougent pas),\n"
+                             "(par-dessus — vos données ne bougent pas), "
                              "puis relancez.\n\n"
                              "Ou reprenez une sauvegarde faite avec cette version-ci. ")
                                  .arg(a.schema)

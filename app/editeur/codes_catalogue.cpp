@@ -6,6 +6,7 @@
 #include "meta_ligne.h"
 #include "modele_entrees.h"
 
+#include "app/commun/style.h"
 #include "app/commun/filet.h"
 #include "app/commun/montant_texte.h"
 
@@ -49,7 +50,7 @@ public:
 class BoiteCode : public QComboBox {
 public:
     void showPopup() override {
-        view()->setMinimumWidth(380);
+        view()->setMinimumWidth(style::a_l_echelle(380));
         QComboBox::showPopup();
     }
 };

@@ -55,7 +55,7 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     } else {
         setWindowTitle(tr("%1 %2 (émise — modifiable)").arg(mot, QString::fromStdString(numero.value_or(""))));
     }
-    resize(860, 640);
+    style::ouvrir_a_l_echelle(this, QSize(860, 640));
     _emetteur = moteur::document_lu::lire_emetteur(conn);
     _recalc_en_cours = false;
 
@@ -104,6 +104,9 @@ EditeurFacture::EditeurFacture(moteur::bd::Connexion& conn_, std::optional<std::
     _recalculer();
     // After the loading, so that what the document held never counts as a change.
     _prendre_instantane();
+    // Tab goes as the document reads, whatever order its parts were made in
+    // (the help on issuing stands before the buttons it explains).
+    clavier::suivre_l_ecran(this);
     // Typing starts with the client.
     clavier::commencer_au_premier_champ(this);
     // Built whole: it opens at its remembered size, or maximised.

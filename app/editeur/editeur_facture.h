@@ -289,6 +289,9 @@ private:
     // The catalogue list that the code boxes of the opening rows share;
     // rows added later read the catalogue again.
     QAbstractItemModel* modele_codes_lot_ = nullptr;
+    // The height a code box takes in a row of one line: a row a long
+    // description makes taller leaves its box that height, at its top.
+    int hauteur_code_ = QWIDGETSIZE_MAX;
 };
 
 }  // namespace app::editeur

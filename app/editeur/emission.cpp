@@ -10,6 +10,7 @@
 #include "app/commun/demandes.h"
 #include "app/commun/lettres_acces.h"
 #include "app/commun/libelles.h"
+#include "app/commun/montant_texte.h"
 #include "app/commun/style.h"
 #include "app/commun/widgets_dates.h"
 
@@ -77,9 +78,10 @@ bool question_modele(const HoteEmission& h) {
 bool accepter_zeros(const HoteEmission& h, const moteur::document_lu::MontantsNuls& nuls) {
     if (nuls.lignes == 0 && !nuls.total_nul) return true;
     const QString texte = nuls.lignes != 0
-                              ? tr("%1 à 0 $ — êtes-vous certain? Finaliser quand même?")
-                                    .arg(nombre_de(nuls.lignes, tr("ligne"), tr("lignes")))
-                              : tr("Le total est à 0 $ — êtes-vous certain? Finaliser quand même?");
+                              ? tr("%1 à %2 — êtes-vous certain? Finaliser quand même?")
+                                    .arg(nombre_de(nuls.lignes, tr("ligne"), tr("lignes")), dollars(QStringLiteral("0")))
+                              : tr("Le total est à %1 — êtes-vous certain? Finaliser quand même?")
+                                    .arg(dollars(QStringLiteral("0")));
     return question(h.fenetre, tr("Montants à zéro"), texte, {tr("Finaliser quand même"), tr("Annuler")}) ==
            QMessageBox::Yes;
 }
@@ -137,7 +139,8 @@ QString texte_confirmation(const std::string& type_doc, const QDate& date, bool 
                        "modifiable (exigence fiscale). Pour corriger ensuite : note de crédit.")
                         .arg(titre_type(type_doc).toLower(), datee);
     if (sans_montant && type_doc == "facture")
-        texte += tr("\n\nÀ 0 $, elle ne demande aucun paiement : elle sera réglée dès son émission.");
+        texte += tr("\n\nÀ %1, elle ne demande aucun paiement : elle sera réglée dès son émission.")
+                     .arg(dollars(QStringLiteral("0")));
     return texte;
 }
 

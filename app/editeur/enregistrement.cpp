@@ -44,7 +44,7 @@ std::vector<enr::NouvelArticle> proposer_nouveaux_articles(QWidget* fenetre, con
         const QString desc = c.description.trimmed();
         const Decimal prix = prix_lu(c.prix.trimmed());
         const QString texte = tr("« %1 » n'est pas au catalogue.\nCréer cet article (%2, %3)?")
-                                  .arg(code, desc.left(40), prix_texte(prix) + QStringLiteral(" $"));
+                                  .arg(code, desc.left(40), dollars(prix_texte(prix)));
         if (question(fenetre, tr("Nouveau code"), texte, {tr("Créer l'article"), tr("Ne pas le créer")}) !=
             QMessageBox::Yes) {
             continue;

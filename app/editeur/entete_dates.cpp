@@ -75,9 +75,9 @@ QLabel* EditeurFacture::_libelle_facture_creditee() {
     std::optional<moteur::notes_credit::Reference> facture;
     if (facture_id) facture = moteur::notes_credit::facture_creditee(conn, *facture_id);
     if (facture) {
-        libelle->setText(tr("↩️ Note de crédit sur la facture %1 du %2 (total %3 $)")
+        libelle->setText(tr("↩️ Note de crédit sur la facture %1 du %2 (total %3)")
                              .arg(QString::fromStdString(facture->numero), QString::fromStdString(facture->date_emission),
-                                  deux_decimales(facture->total)));
+                                  argent(facture->total)));
     } else {
         libelle->setText(tr("↩️ Note de crédit (elle ne crédite aucune facture précise)"));
     }

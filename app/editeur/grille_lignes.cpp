@@ -39,6 +39,9 @@ namespace app::editeur {
 
 namespace {
 
+// The least height of a row at 10 points.
+constexpr int HAUTEUR_RANGEE = 34;
+
 // The height `index`'s text takes wrapped at its column's width, with the
 // padding its cell draws around one line.
 int hauteur_repliee(const QTableView& vue, const QModelIndex& index) {
@@ -95,7 +98,7 @@ void EditeurFacture::_construire_grille(QVBoxLayout* lay) {
     entete->setSectionResizeMode(1, QHeaderView::Stretch);
     _dimensionner_grille();
     new HauteursSelonDescription(table, 1);
-    table->setMinimumHeight(260);
+    table->setMinimumHeight(style::a_l_echelle(260));
     montrer_natures(table);
     // The check comes first: a refused value never reaches the totals.
     connect(table, &QTableWidget::itemChanged, this, garde([this](QTableWidgetItem* item) { _verifier_saisie(item); }));
@@ -180,7 +183,12 @@ void EditeurFacture::_dimensionner_grille() {
     const QRect dedans = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table);
     const QSize autour(ESSAI - dedans.width() + 1, ESSAI - dedans.height() + 1);
     table->setColumnWidth(0, std::max(boite + autour.width(), entete->sectionSizeHint(0)));
-    table->verticalHeader()->setDefaultSectionSize(std::max(34, sonde->sizeHint().height() + autour.height()));
+    table->verticalHeader()->setDefaultSectionSize(
+        std::max(style::a_l_echelle(HAUTEUR_RANGEE), sonde->sizeHint().height() + autour.height()));
+    // Where the grid's delegate puts a cell's widget in a row of that height
+    // (the grid's line takes the row's last pixel).
+    cellule.rect = QRect(0, 0, ESSAI, table->verticalHeader()->defaultSectionSize() - (table->showGrid() ? 1 : 0));
+    hauteur_code_ = table->style()->subElementRect(QStyle::SE_ItemViewItemText, &cellule, table).height();
 }
 
 void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, const QString& prix,
@@ -191,7 +199,8 @@ void EditeurFacture::_ajouter_rangee(const QString& desc, const QString& qte, co
     table->insertRow(r);
     QComboBox* code = _combo_code(r);
     code->setAccessibleName(tr("Code de l'article"));
-    table->setCellWidget(r, 0, code);
+    code->setMaximumHeight(hauteur_code_);
+    clavier::dans_la_cellule(table, r, 0, code);
     auto* description = new QTableWidgetItem(desc);
     poser_meta(description, {article_id, type_ligne, nature});
     table->setItem(r, 1, description);

@@ -62,7 +62,7 @@ bool dire_taxes_creditees(QWidget* parent, moteur::bd::Connexion& conn, std::int
         for (const ChoixTaxes& c : choix) libelles << c.libelle;
         const QString texte =
             tr("La facture %1 ne dit pas quelles taxes s'appliquaient à sa ligne « %2 ».\n"
-               "Émise par une version précédente de Zelo, elle n'a gardé que ses totaux de taxes,\n"
+               "Émise par une version précédente de Zelo, elle n'a gardé que ses totaux de taxes, "
                "et ces totaux peuvent correspondre à plus d'une répartition entre ses lignes.\n\n"
                "Quelles taxes s'appliquaient à cette ligne? Vérifiez sur la facture remise au client.")
                 .arg(QString::fromStdString(q.facture), QString::fromStdString(q.description));

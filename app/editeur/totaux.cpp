@@ -59,17 +59,17 @@ CalculLive calculer_live(const std::vector<RangeeTapee>& rangees, std::string_vi
 QString texte_totaux(const TotauxAffiches& t) {
     QStringList pieces;
     pieces << QStringLiteral("<span style='%1;font-weight:bold'>%2</span>")
-                  .arg(style::police(style::FORT), QObject::tr("Sous-total : %1 $").arg(deux_decimales(t.sous_total)));
+                  .arg(style::police(style::FORT), QObject::tr("Sous-total : %1").arg(argent(t.sous_total)));
     // No total that the issue would refuse: the refusal instead, on its own line.
     if (t.refus) {
         return pieces.front() + QStringLiteral("<br><span style='color:#B42318'>%1</span>")
                                     .arg(QString::fromStdString(*t.refus).toHtmlEscaped());
     }
     for (const auto& [code, montant] : t.taxes) {
-        pieces << QString::fromStdString(code).toHtmlEscaped() + QStringLiteral(" : ") + deux_decimales(montant) + QStringLiteral(" $");
+        pieces << QString::fromStdString(code).toHtmlEscaped() + QStringLiteral(" : ") + argent(montant);
     }
     pieces << QStringLiteral("<span style='%1;font-weight:bold'>%2</span>")
-                  .arg(style::police(style::GRAND), QObject::tr("Total : %1 $").arg(deux_decimales(t.total)));
+                  .arg(style::police(style::GRAND), QObject::tr("Total : %1").arg(argent(t.total)));
     return pieces.join(QStringLiteral("   ·   "));
 }
 

@@ -81,6 +81,10 @@ DialogueClient::DialogueClient(moteur::bd::Connexion& conn_, std::optional<std::
     langue_ouverture_ = langue->currentData();
     _recharger_carnet_liv();
     _recharger_journal();
+    // The rows' places on the form, not the order of their making, give the
+    // Tab order: the province and its correction after the address, the
+    // delivery addresses before the documents.
+    clavier::suivre_l_ecran(this);
 }
 
 void DialogueClient::construire_identite(QFormLayout* form) {
@@ -109,9 +113,6 @@ void DialogueClient::construire_identite(QFormLayout* form) {
     form->addRow(tr("Adresse"), adresse);
     adresse->setObjectName(QStringLiteral("adresse"));
     construire_province(form);
-    // Its place on the form, not its making, puts the province after the address.
-    setTabOrder(adresse, province);
-    setTabOrder(province, telephone);
     form->addRow(tr("Téléphone"), telephone);
     form->addRow(tr("Cellulaire"), cellulaire);
     form->addRow(tr("Courriel"), courriel);

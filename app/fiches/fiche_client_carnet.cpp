@@ -60,7 +60,7 @@ QWidget* DialogueClient::construire_carnet() {
     auto* colonne = new QVBoxLayout(zone_carn);
     colonne->setContentsMargins(0, 0, 0, 0);
     carnet_liv = new QListWidget(zone_carn);
-    carnet_liv->setMaximumHeight(80);
+    carnet_liv->setMaximumHeight(style::a_l_echelle(80));
     carnet_liv->setAccessibleName(tr("Adresses de livraison du client"));
     clavier::liste_qui_explique(carnet_liv, tr("Carnet"),
                                 tr("Une adresse du carnet ne se modifie pas : « ➕ Ajouter une adresse » en ajoute "

@@ -3,6 +3,7 @@
 
 #include "fiche_client.h"
 
+#include "app/commun/style.h"
 #include "app/commun/consultation.h"
 #include "app/commun/clavier.h"
 #include "app/commun/filet.h"
@@ -38,7 +39,7 @@ void DialogueClient::construire_modeles(QFormLayout* form) {
     const std::vector<moteur::clients::ModeleRecurrent> modeles = moteur::clients::modeles_recurrents(conn, *cid);
     if (modeles.empty()) return;
     liste_rec = new QListWidget(this);
-    liste_rec->setMaximumHeight(70);
+    liste_rec->setMaximumHeight(style::a_l_echelle(70));
     liste_rec->setAccessibleName(tr("Factures récurrentes du client"));
     for (const auto& m : modeles) {
         const QString echeance =

@@ -3,6 +3,7 @@
 
 #include "fiche_client.h"
 
+#include "app/commun/style.h"
 #include "app/commun/clavier.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -49,7 +50,7 @@ QWidget* DialogueClient::construire_journal() {
     saisie_note->setAccessibleName(tr("Nouvelle note au journal du client"));
     b_ajout->setAccessibleName(tr("Ajouter la note au journal"));
     liste_notes->setAccessibleName(tr("Journal du client"));
-    liste_notes->setMaximumHeight(110);
+    liste_notes->setMaximumHeight(style::a_l_echelle(110));
 
     auto* b_modif = new QPushButton(tr("✏️ Modifier"), zone);
     auto* b_supp = new QPushButton(tr("🗑 Supprimer"), zone);

@@ -2,6 +2,7 @@
 
 #include "fiche_cadre.h"
 
+#include "app/commun/style.h"
 #include "app/commun/clavier.h"
 #include "app/commun/libelles.h"
 #include "app/commun/pluriel.h"
@@ -43,7 +44,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     ville_ = nomme(new QLineEdit(this), "ville");
     province_ = nomme(new QLineEdit(tr("Québec"), this), "province");
     code_postal_ = nomme(new QLineEdit(this), "code_postal");
-    code_postal_->setMaximumWidth(110);
+    code_postal_->setMaximumWidth(style::a_l_echelle(110));
     categorie_fourn_ =
         nomme(new widgets_liste::ComboListe(conn_, QStringLiteral("categorie_fournisseur"), this), "categorie_fourn");
     categorie_ = nomme(new QComboBox(this), "categorie");
@@ -52,7 +53,7 @@ void DialogueFournisseur::construire(QFormLayout* form) {
     categorie_->addItems(en_qstrings(moteur::depenses::noms_categories(conn_)));
     notes_ = nomme(clavier::multiligne(new QTextEdit(this)), "notes");
     notes_->setAcceptRichText(false);
-    notes_->setMinimumHeight(90);
+    notes_->setMinimumHeight(style::a_l_echelle(90));
     historique_ = nomme(new QLabel(this), "historique");
     historique_->setWordWrap(true);
     historique_->setStyleSheet(QStringLiteral("color:#475569"));

@@ -65,7 +65,7 @@ Bulle::Bulle(Formation& formation)
     lbl = new QLabel;
     lbl->setWordWrap(true);
     lbl->setTextFormat(Qt::RichText);
-    lbl->setFixedWidth(LARGEUR_TEXTE);
+    lbl->setFixedWidth(style::a_l_echelle(LARGEUR_TEXTE));
     colonne->addWidget(lbl_ou);
     colonne->addWidget(lbl);
 
@@ -83,7 +83,7 @@ Bulle::Bulle(Formation& formation)
     lbl_touches = new QLabel(tr("Entrée : suivant · Tab : les boutons · F6 : la fenêtre · Échap : quitter"));
     lbl_touches->setObjectName(QStringLiteral("lbl_touches"));
     lbl_touches->setWordWrap(true);
-    lbl_touches->setFixedWidth(LARGEUR_TEXTE);
+    lbl_touches->setFixedWidth(style::a_l_echelle(LARGEUR_TEXTE));
     lbl_touches->setStyleSheet("color:#BFDBFE;" + style::police(style::PETIT));
     colonne->addWidget(lbl_touches);
     // Heard as what it does, not as its arrow.

@@ -39,7 +39,7 @@ void OngletCatalogue::remplir() {
     int r = 0;
     for (const vues::LigneArticle& a : articles) {
         const QString prix = a.type_art == "texte" ? QStringLiteral("—")
-                             : a.prix            ? prix_texte(*a.prix) + QStringLiteral(" $")
+                             : a.prix            ? dollars(prix_texte(*a.prix))
                                                  : QString();
         ecrire_fiche(tbl_art_, r, a.id,
                      {a.code, a.libelle, libelles::type_article(a.type_art), prix, libelles::nature(a.nature), a.actif ? oui : non});

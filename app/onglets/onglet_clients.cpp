@@ -109,7 +109,7 @@ void OngletClients::archiver_client_sel() {
                                  : selon(etat->documents, tr("son document reste intact"),
                                          tr("ses %1 documents restent intacts").arg(etat->documents));
         const QString texte = tr("Archiver ce client?\n\nIl disparaît de vos listes, mais rien n'est effacé :\n"
-                                 "{0}, et vous pourrez le\n"
+                                 "{0}, et vous pourrez le "
                                  "réactiver en tout temps (case « Voir les archivés »).")
                                   .replace(QStringLiteral("{0}"), documents);
         if (question(this, tr("Archiver"), texte, {tr("Archiver"), tr("Annuler")}) != QMessageBox::Yes) return;

@@ -92,9 +92,8 @@ void OngletDepenses::remplir() {
     tbl_dep_->setUpdatesEnabled(true);
 
     const vues::TotauxDepenses t = vues::totaux_depenses(conn(), p);
-    lbl_tot_d_->setText(tr("Total %1 $ · TPS %2 $ · TVQ %3 $ · Avant taxes %4 $")
-                            .arg(deux_decimales(t.total), deux_decimales(t.tps), deux_decimales(t.tvq),
-                                 deux_decimales(t.avant_taxes)));
+    lbl_tot_d_->setText(tr("Total %1 · TPS %2 · TVQ %3 · Avant taxes %4")
+                            .arg(argent(t.total), argent(t.tps), argent(t.tvq), argent(t.avant_taxes)));
 }
 
 void OngletDepenses::supprimer_depense_sel() {

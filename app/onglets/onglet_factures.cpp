@@ -88,7 +88,7 @@ QString texte_statut(const vues::LigneDocument& d) {
     if (d.facture_creditee) statut += point + OngletFactures::tr("sur la facture %1").arg(q(*d.facture_creditee));
     if (!d.credits.empty()) statut += point + QStringLiteral("↩️ ") + q(d.credits);
     if (d.a_rembourser)
-        statut += point + OngletFactures::tr("à rembourser %1 $").arg(deux_decimales(*d.a_rembourser));
+        statut += point + OngletFactures::tr("à rembourser %1").arg(argent(*d.a_rembourser));
     return statut;
 }
 
@@ -170,7 +170,7 @@ void OngletFactures::construire_filtres(RangeeSouple* barre) {
     filtre_client_ = new FiltreClients([this] { remplir_filtre_client(); }, this);
     filtre_client_->setObjectName(QStringLiteral("filtre_client"));
     filtre_client_->setEditable(true);
-    filtre_client_->setMinimumWidth(210);
+    filtre_client_->setMinimumWidth(style::a_l_echelle(210));
     if (QCompleter* completeur = filtre_client_->completer()) {
         completeur->setFilterMode(Qt::MatchContains);
         completeur->setCaseSensitivity(Qt::CaseInsensitive);
@@ -289,18 +289,16 @@ void OngletFactures::ecrire_pied(const vues::Periode& periode, const QString& fi
     const vues::PiedDocuments pied = vues::pied_documents(conn(), periode);
     QStringList taxes;
     for (const vues::TaxePeriode& t : pied.taxes) {
-        taxes << q(t.code) + QStringLiteral(" ") + deux_decimales(t.montant) + QStringLiteral(" $");
+        taxes << q(t.code) + QStringLiteral(" ") + argent(t.montant);
     }
-    QString ligne = tr("%1 — Sous-total %2 $ · %3 · Total %4 $")
-                        .arg(nombre_de(pied.emises, tr("émise"), tr("émises")),
-                             deux_decimales(pied.sous_total),
-                             taxes.isEmpty() ? tr("Taxes 0.00 $") : taxes.join(QStringLiteral(" · ")),
-                             deux_decimales(pied.total));
+    QString ligne = tr("%1 — Sous-total %2 · %3 · Total %4")
+                        .arg(nombre_de(pied.emises, tr("émise"), tr("émises")), argent(pied.sous_total),
+                             taxes.isEmpty() ? tr("Taxes %1").arg(argent(moteur::Decimal())) : taxes.join(QStringLiteral(" · ")),
+                             argent(pied.total));
     if (pied.seuil) {
         const vues::SeuilPied& s = *pied.seuil;
-        ligne += tr("   |   Seuil %1 $ (12 mois, info au %2 — modifiable ⚙) : %3 $")
-                     .arg(deux_decimales(s.montant), q(s.en_date_du),
-                          deux_decimales(s.douze_mois));
+        ligne += tr("   |   Seuil %1 (12 mois, info au %2 — modifiable ⚙) : %3")
+                     .arg(argent(s.montant), q(s.en_date_du), argent(s.douze_mois));
         // A threshold of 0 has no percentage: the part stops at the sales.
         // Reached or not is decided to the cent, as the dashboard's band
         // does; short of it, 99.99 % never reads 100 %.

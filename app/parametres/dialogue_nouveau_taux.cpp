@@ -68,10 +68,10 @@ DialogueNouveauTaux::DialogueNouveauTaux(moteur::bd::Connexion& conn_, QWidget* 
     f->addRow(QString(), lbl_sugg);
     f->addRow(tr("Base de calcul"), base);
     f->addRow(tr("En vigueur à partir du"), debut);
-    f->addRow(new QLabel(tr("Le taux actuel sera fermé la veille — l'historique et les\nfactures déjà émises ne changent "
-                            "jamais. Saisie journalisée.\n⚖ Sous toute réserve : les taux et leur date d'entrée en\n"
-                            "vigueur viennent de Revenu Québec. En cas de doute pour\nvotre situation, parlez-en à "
-                            "votre comptable.")));
+    f->addRow(libelles::paragraphe(tr("Le taux actuel sera fermé la veille — l'historique et les factures déjà "
+                                      "émises ne changent jamais. Saisie journalisée.\n⚖ Sous toute réserve : les "
+                                      "taux et leur date d'entrée en vigueur viennent de Revenu Québec. En cas de "
+                                      "doute pour votre situation, parlez-en à votre comptable.")));
     f->addRow(QString(), libelles::legende_obligatoire(this));
     f->addRow(QString(), gestion::boutons_sauver_sortir(this, [this] { return _sauver(); }));
     QTimer::singleShot(0, this, [this] { gestion::surveiller_modifications(this); });

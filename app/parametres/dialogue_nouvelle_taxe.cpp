@@ -47,9 +47,10 @@ DialogueNouvelleTaxe::DialogueNouvelleTaxe(moteur::bd::Connexion& conn_, QWidget
     f->addRow(libelles::obligatoire(tr("Code"), code), code);
     f->addRow(tr("Nom"), nom);
     f->addRow(tr("Ordre d'application"), ordre);
-    auto* note = new QLabel(tr("Au Québec : TPS en premier, TVQ ensuite — les deux sur le\nsous-total. Vous saisirez le "
-                               "taux à l'étape suivante.\n⚖ Sous toute réserve — pour votre situation, parlez-en à\n"
+    auto* note = new QLabel(tr("Au Québec : TPS en premier, TVQ ensuite — les deux sur le sous-total. Vous saisirez le "
+                               "taux à l'étape suivante.\n⚖ Sous toute réserve — pour votre situation, parlez-en à "
                                "votre comptable."));
+    note->setWordWrap(true);
     note->setStyleSheet("color:#475569;" + style::police(style::NOTE));
     f->addRow(QString(), note);
     f->addRow(QString(), libelles::legende_obligatoire(this));

@@ -85,7 +85,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     : QDialog(parent), source_(source) {
     style::agrandissable(this);
     setWindowTitle(tr("Paramètres"));
-    resize(720, 640);
+    style::ouvrir_a_l_echelle(this, QSize(720, 640));
     auto* lay = new QVBoxLayout(this);
     onglets = new Onglets;
     onglets->setObjectName(QStringLiteral("onglets"));
@@ -99,7 +99,7 @@ DialogueParametres::DialogueParametres(moteur::bd::ConnexionActive& source, QWid
     // backups' history, the printers) wait until their tab is reached.
     for (std::size_t i = 0; i < TITRES_ONGLETS.size(); ++i) {
         auto* page = new PageDifferee([this, i] { return construire_onglet(i); });
-        connect(page, &PageDifferee::construite, this, [this, i] { ordonner_tab(i); });
+        connect(page, &PageDifferee::construite, this, [this] { ordonner_tab(); });
         onglets->addTab(page, titre_onglet(i));
     }
     lay->addWidget(onglets, 1);
@@ -170,12 +170,16 @@ QWidget* DialogueParametres::_onglet(std::size_t index) {
     }
 }
 
-void DialogueParametres::ordonner_tab(std::size_t index) {
+void DialogueParametres::ordonner_tab() {
     // Made after "Fermer", a page's fields would come after it: Tab goes as
     // the screen reads, from the tab into its page, to its foot, then out.
-    const int i = static_cast<int>(index);
-    auto* page = static_cast<QScrollArea*>(onglets->widget(i));
-    clavier::enchainer({onglets->tabBar(), page->widget(), pieds_->widget(i), fermer_});
+    // Every page built so far is chained, each hidden but the current one:
+    // a page built later never takes the place of one built before.
+    std::vector<QWidget*> parties{onglets->tabBar()};
+    for (int i = 0; i < onglets->count(); ++i) parties.push_back(static_cast<QScrollArea*>(onglets->widget(i))->widget());
+    for (int i = 0; i < pieds_->count(); ++i) parties.push_back(pieds_->widget(i));
+    parties.push_back(fermer_);
+    clavier::enchainer(parties);
 }
 
 void DialogueParametres::construire_page(int index) { app::construire_page(*onglets, index); }

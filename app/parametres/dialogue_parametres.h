@@ -272,8 +272,8 @@ private:
     void taxes_apres_action();
     // The rates' list filled from the base, anew.
     void remplir_taxes();
-    // The Tab order of tab `index` once its page is made.
-    void ordonner_tab(std::size_t index);
+    // The Tab order of the pages made so far, once one more is made.
+    void ordonner_tab();
 
     moteur::bd::ConnexionActive& source_;
     std::vector<Groupe> groupes_;

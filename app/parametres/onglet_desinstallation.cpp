@@ -224,7 +224,7 @@ void DialogueParametres::_preparer_demenagement() {
     information(this, tr("Votre déménagement est prêt"),
                 tr("Tout est dans :\n%1\n\n1. Copiez ce dossier au complet sur une clé USB.\n2. Sur le nouvel ordinateur, "
                    "ouvrez le fichier\n   « LISEZ-MOI - Mon nouvel ordinateur.txt ».\n3. Suivez les étapes, dans "
-                   "l'ordre.\n\nGardez ce vieil ordinateur intact jusqu'à ce que vous ayez\nvérifié vos factures sur le "
+                   "l'ordre.\n\nGardez ce vieil ordinateur intact jusqu'à ce que vous ayez vérifié vos factures sur le "
                    "nouveau.")
                     .arg(kit));
 }

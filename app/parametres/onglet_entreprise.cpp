@@ -138,7 +138,7 @@ QWidget* DialogueParametres::_onglet_entreprise() {
                                       "color:#64748B;" + style::police(style::PETIT)));
         } else if (colonne == QLatin1String("no_tvq")) {
             QLabel* n = note(tr("<b>Exigés pour émettre tant que vous êtes inscrit aux taxes.</b> Ils s'impriment "
-                                "sur<br>chaque facture : sans eux, votre client ne "
+                                "sur chaque facture : sans eux, votre client ne "
                                 "peut pas réclamer ses crédits de taxes.<br>⚖ Sous toute réserve — en cas de "
                                 "doute, votre comptable."),
                              "color:#334155;" + style::police(style::NOTE));

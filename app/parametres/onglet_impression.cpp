@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/consultation.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
@@ -79,8 +80,8 @@ QWidget* DialogueParametres::_onglet_impression() {
     f->addRow(tr("Imprimante par défaut"), imprimante_info);
     f->addRow(tr("Copies par défaut"), imp_copies);
     f->addRow(tr("Marges"), marges);
-    f->addRow(new QLabel(tr("La fenêtre d'impression s'ouvrira préremplie avec ces choix\n— vous confirmez d'un "
-                            "Entrée. Jamais d'impression silencieuse.")));
+    f->addRow(libelles::paragraphe(tr("La fenêtre d'impression s'ouvrira préremplie avec ces choix — vous "
+                                      "confirmez d'un Entrée. Jamais d'impression silencieuse.")));
     f->addRow(new QLabel);
     auto* section = new QLabel(tr("<b>Affichage</b>"));
     section->setTextFormat(Qt::RichText);
@@ -131,8 +132,8 @@ bool DialogueParametres::_sauver_impression() {
 void DialogueParametres::_basculer_allege(bool on) {
     moteur::machine::appliquer(conn(), on);
     information(this, tr("Affichage"),
-                on ? tr("C'est noté. L'ajustement sera complet au prochain démarrage\nde Zelo.")
-                   : tr("Mode allégé désactivé. Les fenêtres reprendront leur taille\nnormale au prochain démarrage."));
+                on ? tr("C'est noté. L'ajustement sera complet au prochain démarrage de Zelo.")
+                   : tr("Mode allégé désactivé. Les fenêtres reprendront leur taille normale au prochain démarrage."));
 }
 
 }  // namespace app::parametres

@@ -4,6 +4,7 @@
 
 #include "dialogue_parametres.h"
 
+#include "app/commun/style.h"
 #include "app/commun/consultation.h"
 #include "app/commun/action.h"
 #include "app/commun/clavier.h"
@@ -71,7 +72,7 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         auto* vivants = new QListWidget;
         vivants->setObjectName(QStringLiteral("vivants"));
         vivants->setAccessibleName(tr(l.titre));
-        vivants->setMaximumHeight(110);
+        vivants->setMaximumHeight(style::a_l_echelle(110));
         clavier::liste_qui_explique(vivants, ZELO,
                                     tr("Une entrée ne se renomme pas : « ➕ Ajouter » crée le nouveau nom, et "
                                        "« 📦 Archiver » retire l'ancien des menus."));

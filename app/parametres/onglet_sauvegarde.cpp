@@ -6,6 +6,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/consultation.h"
 #include "app/commun/consultation_fichiers.h"
 #include "app/commun/action.h"
@@ -155,10 +156,10 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
     connect(dossier, &QLineEdit::textChanged, this, garde([this] { _maj_deux_copies(); }));
     _maj_deux_copies();
 
-    f->addRow(new QLabel(tr("Si la clé est débranchée, on sauvegarde quand même au premier endroit —\net aux deux dès "
-                            "qu'elle revient. Aucune erreur, aucun drame.")));
-    f->addRow(new QLabel(tr("Chaque sauvegarde produit deux fichiers : vos données (donnees_*.db, vérifiée)\net votre "
-                            "paramétrage (configuration_*.json) — indépendants.")));
+    f->addRow(libelles::paragraphe(tr("Si la clé est débranchée, on sauvegarde quand même au premier endroit — et "
+                                      "aux deux dès qu'elle revient. Aucune erreur, aucun drame.")));
+    f->addRow(libelles::paragraphe(tr("Chaque sauvegarde produit deux fichiers : vos données (donnees_*.db, "
+                                      "vérifiée) et votre paramétrage (configuration_*.json) — indépendants.")));
     f->addRow(new QLabel);
     auto* question_nuage = new QLabel(tr("<b>Avez-vous une sauvegarde infonuagique indépendante?</b>"));
     question_nuage->setTextFormat(Qt::RichText);

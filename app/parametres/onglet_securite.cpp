@@ -78,7 +78,7 @@ QWidget* DialogueParametres::_onglet_securite() {
         actions.assign(std::begin(ACTIONS_INACHEVE), std::end(ACTIONS_INACHEVE));
         break;
     case EtatCoffre::inactif:
-        texte = tr("🔓 Coffre inactif — vos données sont lisibles par quiconque a accès à\nl'ordinateur. Recommandé si "
+        texte = tr("🔓 Coffre inactif — vos données sont lisibles par quiconque a accès à l'ordinateur. Recommandé si "
                    "vous facturez des particuliers (Loi 25).");
         actions.assign(std::begin(ACTIONS_INACTIF), std::end(ACTIONS_INACTIF));
         break;

@@ -7,6 +7,7 @@
 #include "dialogue_nouvelle_taxe.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/consultation.h"
 #include "app/commun/accessibilite.h"
 #include "app/commun/clavier.h"
@@ -171,9 +172,10 @@ QWidget* DialogueParametres::_onglet_taxes() {
     lay->addWidget(lbl_seuil_douze_mois);
     _montrer_etat_seuil();
 
-    lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes,\net "
+    lbl_seuil_inutile = new QLabel(tr("Ce seuil ne vous concerne plus : il sert à savoir quand s'inscrire aux taxes, et "
                                       "vous l'êtes déjà. Il redeviendra actif si vous repassez petit fournisseur."));
     lbl_seuil_inutile->setObjectName(QStringLiteral("lbl_seuil_inutile"));
+    lbl_seuil_inutile->setWordWrap(true);
     lbl_seuil_inutile->setStyleSheet("color:#94A3B8;font-style:italic;" + style::police(style::NOTE));
     // Hidden only once placed: a widget without a parent shown is a window of its own.
     lay->addWidget(lbl_seuil_inutile);
@@ -193,11 +195,12 @@ QWidget* DialogueParametres::_onglet_taxes() {
     lay->addLayout(ligne_a);
     surveiller(QStringLiteral("taxes"), {seuil_montant, seuil_date, alerte_montant}, [this] { return _sauver_taxes(); });
 
-    lay->addWidget(new QLabel(tr("Le seuil est une information datée que vous pouvez ajuster si la loi change\n— le "
-                                 "logiciel ne donne pas de conseil fiscal (vérifiez Revenu Québec).")));
+    lay->addWidget(libelles::paragraphe(tr("Le seuil est une information datée que vous pouvez ajuster si la loi "
+                                           "change — le logiciel ne donne pas de conseil fiscal (vérifiez Revenu "
+                                           "Québec).")));
     if (petit) lay->addWidget(new QLabel(tr("Profil « sans taxes » (petit fournisseur) — aucune taxe à gérer.")));
-    lay->addWidget(new QLabel(tr("Pour vendre du non-taxable, utilisez la nature de l'article au Catalogue\n(Détaxée 0 % "
-                                 "ou Exonérée) — pas une taxe à 0.")));
+    lay->addWidget(libelles::paragraphe(tr("Pour vendre du non-taxable, utilisez la nature de l'article au "
+                                           "Catalogue (Détaxée 0 % ou Exonérée) — pas une taxe à 0.")));
 
     _tbl_taxes = new QTableWidget(0, 5);
     _tbl_taxes->setObjectName(QStringLiteral("_tbl_taxes"));
@@ -212,7 +215,7 @@ QWidget* DialogueParametres::_onglet_taxes() {
                                    "ajoute un, qui ferme l'ancien la veille."));
     tri::rendre_triable(_tbl_taxes);
     _tbl_taxes->verticalHeader()->setVisible(false);
-    _tbl_taxes->setMinimumHeight(160);
+    _tbl_taxes->setMinimumHeight(style::a_l_echelle(160));
     lay->addWidget(_tbl_taxes);
     lay->addWidget(new QLabel(tr("L'historique ne se modifie jamais : un nouveau taux ferme l'ancien la veille;\nchaque "
                                  "saisie est journalisée.")));

@@ -4,6 +4,7 @@
 #include "dialogue_parametres.h"
 
 #include "app/aide/aide.h"
+#include "app/commun/libelles.h"
 #include "app/commun/action.h"
 #include "app/commun/demandes.h"
 #include "app/commun/ecran.h"
@@ -93,10 +94,10 @@ ChampsRegime construire_dialogue_regime(QDialog& dlg, bool petit,
     f->addRow(tr("No TVQ"), c.tvq);
     f->addRow(tr("Taux TPS (%)"), c.t_tps);
     f->addRow(tr("Taux TVQ (%)"), c.t_tvq);
-    f->addRow(new QLabel(tr("Vers « inscrit » : les numéros sont obligatoires sur vos\nfactures — pas sous la main? "
-                            "Continuez : Zelo les exigera\nà la prochaine facture émise, aucune ne sortira sans eux.\n"
-                            "Les taux du Québec sont proposés — vérifiez-les.\nLes factures déjà émises ne changent "
-                            "jamais.")));
+    f->addRow(libelles::paragraphe(tr("Vers « inscrit » : les numéros sont obligatoires sur vos factures — pas "
+                                      "sous la main? Continuez : Zelo les exigera à la prochaine facture émise, "
+                                      "aucune ne sortira sans eux.\nLes taux du Québec sont proposés — "
+                                      "vérifiez-les.\nLes factures déjà émises ne changent jamais.")));
     f->addRow(aide::avis_fiscal());
     auto* boutons = new QDialogButtonBox;
     boutons->addButton(tr("Enregistrer"), QDialogButtonBox::AcceptRole);

@@ -62,7 +62,7 @@ QString ligne_seuil(moteur::bd::Connexion& conn) {
     const std::optional<moteur::Decimal> montant_alarme = moteur::nombres_qc::lire_qc(alarme);
     return QObject::tr("Seuil légal : %1 (info au %2) · Mon alarme : %3")
         .arg(argent(seuil.montant), q(seuil.en_date_du),
-             montant_alarme ? argent(*montant_alarme) : q(alarme) + QStringLiteral(" $"));
+             montant_alarme ? argent(*montant_alarme) : dollars(q(alarme)));
 }
 
 QString ligne_derniere(const std::string& derniere) {
@@ -105,7 +105,7 @@ QString ligne_nuage(moteur::bd::Connexion& conn) {
     if (valeur == "oui") return QObject::tr("Sauvegarde infonuagique indépendante : <b>oui</b>");
     if (valeur == "non") return QObject::tr("⚠ Sauvegarde infonuagique indépendante : <b>non</b>");
     if (valeur == "synchro") {
-        return QObject::tr("⚠ Nuage qui synchronise seulement — un fichier abîmé se copie<br>par-dessus le bon. Ce "
+        return QObject::tr("⚠ Nuage qui synchronise seulement — un fichier abîmé se copie par-dessus le bon. Ce "
                            "n'est pas une sauvegarde indépendante.");
     }
     return QObject::tr("Sauvegarde infonuagique indépendante : <b>non renseignée</b><br>(⚙ Paramètres → Sauvegarde)");
@@ -125,7 +125,7 @@ _FenetreAPropos::_FenetreAPropos(const QString& html, QWidget* parent) : QDialog
     setWindowTitle(tr("À propos"));
     style::agrandissable(this);
     // Wide enough that the folders table keeps its paths and notes on few lines.
-    resize(820, 640);
+    style::ouvrir_a_l_echelle(this, QSize(820, 640));
     auto* lay = new QVBoxLayout(this);
     nav = new QTextBrowser(this);
     nav->setObjectName(QStringLiteral("nav"));
@@ -159,7 +159,7 @@ QString FenetrePrincipale::_bilan_sauvegarde(const std::string& derniere, const 
         }
         lignes << tr("2e endroit : %1%2").arg(brut(q(*second)), nuage) << ligne_second_resultat(conn(), q(*second));
     } else {
-        lignes << tr("⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie,<br>et elle est sur cet "
+        lignes << tr("⚠ <b>2e endroit : aucun</b> — vos données n'ont qu'une seule copie, et elle est sur cet "
                      "ordinateur. ⚙ Paramètres → Sauvegarde.");
     }
     lignes << ligne_nuage(conn());

@@ -132,7 +132,7 @@ void FenetrePrincipale::convertir_puis_rouvrir(const std::function<void()>& conv
 void FenetrePrincipale::annoncer_coffre_actif() {
     information(this, tr("Coffre actif ✅"),
                 tr("Vos données et vos prochaines sauvegardes sont chiffrées.\nVos anciennes sauvegardes, elles, "
-                   "restent lisibles —\npensez à refaire « Sauvegarder maintenant » dans ⚙."));
+                   "restent lisibles — pensez à refaire « Sauvegarder maintenant » dans ⚙."));
 }
 
 void FenetrePrincipale::_coffre_activer() {
@@ -231,7 +231,7 @@ void FenetrePrincipale::_coffre_desactiver() {
         });
         if (fait) {
             information(this, tr("Coffre"),
-                        tr("Coffre désactivé — la base est de nouveau en clair (et vos\nprochaines sauvegardes aussi)."));
+                        tr("Coffre désactivé — la base est de nouveau en clair (et vos prochaines sauvegardes aussi)."));
         } else {
             avertissement(this, tr("Coffre"), tr("Mot de passe ou clé refusé — rien n'a changé."));
         }

@@ -6,6 +6,7 @@
 #include "app/aide/aide.h"
 #include "app/aide/faq_contenu.h"
 #include "app/aide/remerciements.h"
+#include "app/commun/style.h"
 #include "app/commun/consultation_fichiers.h"
 #include "app/commun/demandes.h"
 #include "app/commun/produit.h"
@@ -56,7 +57,7 @@ void FenetrePrincipale::_remerciements() {
     QDialog dialogue(this);
     dialogue.setObjectName(QStringLiteral("remerciements"));
     dialogue.setWindowTitle(tr("Remerciements"));
-    dialogue.resize(560, 480);
+    style::ouvrir_a_l_echelle(&dialogue, QSize(560, 480));
     auto* lay = new QVBoxLayout(&dialogue);
     auto* page = new QTextBrowser(&dialogue);
     page->setOpenExternalLinks(true);

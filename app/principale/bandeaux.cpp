@@ -159,7 +159,7 @@ void FenetrePrincipale::_reporter_rappel_copies() {
     conn().commit();
     information(this, tr("Plus tard"),
                 tr("D'accord — on vous le redemandera dans une semaine.\n\nD'ici là : une clé USB de 32 Go coûte moins "
-                   "cher qu'une heure\nde votre temps, et c'est tout ce qu'il faut."));
+                   "cher qu'une heure de votre temps, et c'est tout ce qu'il faut."));
     rafraichir();
 }
 
@@ -167,8 +167,8 @@ void FenetrePrincipale::_taire_rappel_copies() {
     const QMessageBox::StandardButton r = question(
         this, tr("Ne plus rappeler"),
         tr("Vous ne serez plus averti que vos données n'ont qu'une seule copie.\n\nSi votre disque lâche ou qu'on vous "
-           "vole votre ordinateur, vos factures\ndes six dernières années partent avec — et nous n'y pourrons rien : "
-           "elles ne sont\nnulle part ailleurs, c'est le prix de la confidentialité.\n\nVous pourrez toujours ajouter "
+           "vole votre ordinateur, vos factures des six dernières années partent avec — et nous n'y pourrons rien : "
+           "elles ne sont nulle part ailleurs, c'est le prix de la confidentialité.\n\nVous pourrez toujours ajouter "
            "un 2e endroit dans ⚙ Paramètres → Sauvegarde.\n\nMasquer l'avertissement quand même?"),
         {tr("Masquer l'avertissement"), tr("Garder l'avertissement")}, QMessageBox::No);
     if (r != QMessageBox::Yes) return;

@@ -186,15 +186,15 @@ QTabWidget* FenetrePrincipale::_onglets_a_jour() {
 QString FenetrePrincipale::_texte_stats() {
     const moteur::factures::TableauBord tb = moteur::factures::tableau_bord(conn());
     const QString a = QString::fromStdString(tb.annee);
-    return tr("💰 Facturé {a} : <b>{f} $</b> &nbsp;·&nbsp; <span style='color:#EA580C'>🟠 À recevoir : <b>{r} $</b></span>"
-              " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>{e} $</b> ({n})</span>"
-              " &nbsp;·&nbsp; 💸 Dépenses {a} : <b>{d} $</b>")
+    return tr("💰 Facturé {a} : <b>{f}</b> &nbsp;·&nbsp; <span style='color:#EA580C'>🟠 À recevoir : <b>{r}</b></span>"
+              " &nbsp;·&nbsp; <span style='color:#B42318'>🛑 En retard : <b>{e}</b> ({n})</span>"
+              " &nbsp;·&nbsp; 💸 Dépenses {a} : <b>{d}</b>")
         .replace(QStringLiteral("{a}"), a)
-        .replace(QStringLiteral("{f}"), deux_decimales(tb.facture_annee))
-        .replace(QStringLiteral("{r}"), deux_decimales(tb.a_recevoir))
-        .replace(QStringLiteral("{e}"), deux_decimales(tb.en_retard))
+        .replace(QStringLiteral("{f}"), argent(tb.facture_annee))
+        .replace(QStringLiteral("{r}"), argent(tb.a_recevoir))
+        .replace(QStringLiteral("{e}"), argent(tb.en_retard))
         .replace(QStringLiteral("{n}"), QString::number(tb.nb_retard))
-        .replace(QStringLiteral("{d}"), deux_decimales(tb.depenses_annee));
+        .replace(QStringLiteral("{d}"), argent(tb.depenses_annee));
 }
 
 void FenetrePrincipale::_bandeau_stats(QVBoxLayout* lay) {

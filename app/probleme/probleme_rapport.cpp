@@ -57,7 +57,7 @@ std::optional<fs::path> ecrire_rapport(const QString& sujet, const QString& corp
                               QLatin1Char('\n') + SEPARATEUR + QStringLiteral("\n\n") + corps + QStringLiteral("\n\n") +
                               SEPARATEUR + QStringLiteral("\nEnvoyez ce fichier (et la capture d'écran à côté) à ") +
                               destinataire() +
-                              QStringLiteral(".\nPas d'Internet sur ce poste? Copiez le dossier sur une clé USB\n"
+                              QStringLiteral(".\nPas d'Internet sur ce poste? Copiez le dossier sur une clé USB "
                                              "et envoyez-le depuis un autre ordinateur — ça fonctionne aussi bien.\n"));
 }
 
@@ -109,7 +109,7 @@ QString DialogueProbleme::texte_courriel() {
 }
 
 void DialogueProbleme::annoncer_copie(const std::optional<fs::path>& fichier) {
-    const QString copie = tr("Tout est dans votre presse-papiers : collez-le (Ctrl + V) où vous voulez —\ndans un "
+    const QString copie = tr("Tout est dans votre presse-papiers : collez-le (Ctrl + V) où vous voulez — dans un "
                              "courriel web, un message texte, un document.\n\nEnvoyez-le à {dest}.");
     const QString suite =
         fichier ? tr("Le rapport est aussi enregistré ici, au cas où :\n{f}").replace(QStringLiteral("{f}"), chemin_texte(*fichier))
@@ -128,8 +128,8 @@ void DialogueProbleme::annoncer_fichier(const std::optional<fs::path>& fichier, 
     const QString ou = dossier_ouvert ? tr("Tout est dans le dossier qui vient de s'ouvrir :\n{f}")
                                       : tr("Tout est enregistré dans ce dossier :\n{f}");
     information(this, tr("Enregistré!"),
-                QString(ou + tr("\n\nCopiez ce dossier sur une clé USB et envoyez-le-nous à {dest}\ndepuis n'importe "
-                                "quel autre ordinateur. Ça fonctionne aussi bien —\nc'est fait exprès pour les postes "
+                QString(ou + tr("\n\nCopiez ce dossier sur une clé USB et envoyez-le-nous à {dest} depuis n'importe "
+                                "quel autre ordinateur. Ça fonctionne aussi bien — c'est fait exprès pour les postes "
                                 "sans Internet."))
                     .replace(QStringLiteral("{dest}"), destinataire())
                     .replace(QStringLiteral("{f}"), chemin_texte(fichier->parent_path())));

@@ -4,6 +4,7 @@
 
 #include "app/commun/consultation_fichiers.h"
 #include "app/commun/accessibilite.h"
+#include "app/commun/clavier.h"
 #include "app/commun/demandes.h"
 #include "app/commun/ecran.h"
 #include "app/commun/filet.h"
@@ -85,6 +86,8 @@ void DialogueListes::_remplir() {
         cases_.emplace_back(c.cle, boite);
         grille_->addWidget(boite);
     }
+    // Made after the boxes below them: Tab goes down the columns, then on.
+    clavier::suivre_l_ecran(this);
 }
 
 void DialogueListes::_valider() {

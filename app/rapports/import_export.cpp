@@ -68,7 +68,7 @@ QString texte_confirmation_import(const std::vector<std::string>& entetes, std::
                                   const QString& provinces, std::size_t ligne_entetes) {
     QString texte = texte_colonnes_import(entetes, nb_lignes, champs, mappage, ligne_entetes);
     if (!provinces.isEmpty()) texte += QLatin1Char('\n') + provinces + QLatin1Char('\n');
-    return texte + tr("\nImporter maintenant? Les doublons seront sautés\net rien ne sera écrasé.");
+    return texte + tr("\nImporter maintenant? Les doublons seront sautés et rien ne sera écrasé.");
 }
 
 namespace {

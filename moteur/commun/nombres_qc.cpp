@@ -37,6 +37,10 @@ std::string texte_montant(const Decimal& montant) {
     return cents.est_zero() ? std::string("0.00") : cents.texte_fixe();
 }
 
+std::string dollars(const std::string& chiffre) { return chiffre + "\u00a0$"; }
+
+std::string texte_argent(const Decimal& montant) { return dollars(texte_montant(montant)); }
+
 std::string texte_prix(const Decimal& prix) {
     Decimal d = prix.normaliser();
     if (d.exposant() < -saisies::DECIMALES_UNITAIRES_MAX)

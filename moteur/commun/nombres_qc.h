@@ -26,6 +26,12 @@ std::optional<Decimal> lire_sans_borne(const std::optional<std::string>& texte) 
 
 // An amount of money: two decimals, half away from zero ("1234.50").
 std::string texte_montant(const Decimal& montant);
+// "$" after an amount already written ("114.98"), joined by a no-break
+// space: an amount and its sign never part at the end of a line.
+std::string dollars(const std::string& chiffre);
+// An amount of money with its sign, to the cent: "114.98 $", the two joined
+// as dollars() joins them.
+std::string texte_argent(const Decimal& montant);
 // A unit price: its digits beyond the cent kept, up to four decimals
 // ("0.0125", "12.345"), two when it has none ("12.50"); a finer one is
 // rounded to four, half to even.

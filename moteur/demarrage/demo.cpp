@@ -425,7 +425,7 @@ private:
                  {"Service de santé (exemple pédagogique)", "1", "60", "exoneree"}},
                 20, false,
                 "Cas de démo — une ligne détaxée et une ligne exonérée : les taxes ne portent que sur la "
-                "main-d'œuvre (190 $).");
+                "main-d'œuvre (190\u00a0$).");
         facture(7, LIGNES_STANDARD, 15, true);
 
         const std::int64_t soumission =

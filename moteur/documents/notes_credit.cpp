@@ -1,6 +1,7 @@
 #include "moteur/documents/notes_credit.h"
 
 #include "moteur/commun/erreurs.h"
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/documents/factures.h"
 #include "moteur/documents/fermeture.h"
 
@@ -34,7 +35,7 @@ std::string regime_de(const bd::Ligne& facture) {
     return facture["taxee"].vrai() ? "inscrit" : "petit_fournisseur";
 }
 
-std::string en_dollars(const Decimal& montant) { return montant.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; }
+std::string en_dollars(const Decimal& montant) { return nombres_qc::texte_argent(montant); }
 
 // What an invoice's issued credit notes already take off its subtotal.
 Decimal sous_total_credite(bd::Connexion& conn, std::int64_t facture_id) {

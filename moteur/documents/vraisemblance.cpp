@@ -1,6 +1,7 @@
 #include "moteur/documents/vraisemblance.h"
 
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/fermeture.h"
 #include "moteur/stockage/config.h"
@@ -32,8 +33,8 @@ std::optional<EmissionPosterieure> paiement_avant_emission(bd::Connexion& conn, 
 
 std::optional<std::string> refus_total(std::string_view type_doc, const Decimal& total) {
     if (type_doc != "facture" || total >= Decimal()) return std::nullopt;
-    return "Le total de cette facture est négatif (" + total.quantize(-2, Arrondi::DemiEloigne).texte_fixe() +
-           " $) : une facture ne rend pas d'argent, et ses taxes ne seraient pas rendues. Pour un retour ou un "
+    return "Le total de cette facture est négatif (" + nombres_qc::texte_argent(total) +
+           ") : une facture ne rend pas d'argent, et ses taxes ne seraient pas rendues. Pour un retour ou un "
            "rabais sur une vente déjà facturée, faites une note de crédit sur la facture d'origine (liste des "
            "factures, « Note de crédit… ») : elle rend le prix et ses taxes.";
 }

@@ -2,6 +2,7 @@
 
 #include "moteur/commun/erreurs.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/commun/nombres_qc.h"
 #include "moteur/commun/saisies.h"
 #include "moteur/commun/texte.h"
 #include "moteur/documents/decision.h"
@@ -180,7 +181,7 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir
         codes.push_back(taxe.code);
         detail += (detail.empty() ? "" : " + ") + taxe.code + " " + taxe.montant.texte_fixe();
     }
-    const auto montant = [](const Decimal& d) { return d.quantize(-2, Arrondi::DemiEloigne).texte_fixe() + " $"; };
+    const auto montant = [](const Decimal& d) { return nombres_qc::texte_argent(d); };
     return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + texte::enumeration(codes) +
            " (sur " + montant(base) + " : " + detail + " = " + montant(base + t.total) + ").";
 }

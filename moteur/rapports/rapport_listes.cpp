@@ -394,7 +394,7 @@ QString texte_de_cellule(const std::string& texte) {
     return r;
 }
 
-QString avec_dollar(const std::string& chiffre) { return QString::fromStdString(chiffre) + u'\u00A0' + u'$'; }
+QString avec_dollar(const std::string& chiffre) { return QString::fromStdString(nombres_qc::dollars(chiffre)); }
 QString en_argent(const Decimal& montant) { return avec_dollar(nombres_qc::texte_montant(montant)); }
 QString en_prix(const Decimal& prix) { return avec_dollar(nombres_qc::texte_prix(prix)); }
 

@@ -57,15 +57,19 @@ inline void taper(const char* texte) {
 }
 
 // Alt and a button's letter: the button shows pressed for a moment, then
-// clicks, as it does under the user's fingers.
+// clicks, as it does under the user's fingers. The press is seen as it
+// happens: on a busy machine the moment may be over, and the click done,
+// before the key's events are all handled.
 inline void alt(char lettre) {
     QWidget* fenetre = QApplication::activeWindow();
     ASSERT_NE(fenetre, nullptr) << "aucune fenêtre active";
-    touche(Qt::Key(Qt::Key_A + (lettre - 'a')), Qt::AltModifier);
     QList<QPointer<QAbstractButton>> enfonces;
+    QList<QMetaObject::Connection> liens;
     for (QAbstractButton* b : fenetre->findChildren<QAbstractButton*>()) {
-        if (b->isDown()) enfonces << b;
+        liens << QObject::connect(b, &QAbstractButton::pressed, b, [&enfonces, b] { enfonces << b; });
     }
+    touche(Qt::Key(Qt::Key_A + (lettre - 'a')), Qt::AltModifier);
+    for (const QMetaObject::Connection& l : liens) QObject::disconnect(l);
     ASSERT_FALSE(enfonces.isEmpty()) << "Alt+" << lettre << " n'atteint aucun bouton";
     for (const QPointer<QAbstractButton>& b : enfonces) {
         while (b && b->isDown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

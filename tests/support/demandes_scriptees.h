@@ -4,9 +4,11 @@
 // goes to it. Each request is recorded; each takes the next scripted answer,
 // and a request without one fails the test. Outside addresses and programs
 // are only recorded: no test opens or starts one. Every box asked is held to
-// the keyboard's rule (lettres_boite.h).
+// the keyboard's rule (lettres_boite.h), and its texts to the rule of a text
+// that wraps (phrases_entieres.h).
 
 #include "lettres_boite.h"
+#include "phrases_entieres.h"
 
 #include "app/commun/demandes.h"
 #include "app/commun/page_differee.h"
@@ -199,6 +201,8 @@ public:
         Demande d{Demande::Genre::Boite, b, b.parent, b.titre, b.texte, {}, {}, {}};
         posees_.push_back(d);
         for (const QString& faute : lettres_fautives(b)) ADD_FAILURE() << faute.toStdString();
+        for (const QString& faute : phrases::fautes_de_boite(b.titre, b.texte, b.texte_informatif))
+            ADD_FAILURE() << faute.toStdString();
         const std::optional<Reponse> r = prendre(Sorte::Texte, Sorte::Standard, Sorte::Echap, b.titre);
         if (!r) return b.bouton_echappement();
         int i = -1;

@@ -8,6 +8,7 @@
 #include "demandes_muettes.h"
 #include "demandes_scriptees.h"
 #include "lettres_boite.h"
+#include "phrases_entieres.h"
 
 #include "app/coffre/dialogue_deverrouillage.h"
 #include "app/commun/demandes.h"
@@ -48,6 +49,8 @@ public:
     int boite(const app::Boite& b) override {
         boites.push_back(b);
         for (const QString& faute : lettres_fautives(b)) ADD_FAILURE() << faute.toStdString();
+        for (const QString& faute : phrases::fautes_de_boite(b.titre, b.texte, b.texte_informatif))
+            ADD_FAILURE() << faute.toStdString();
         for (const QString& texte : preferes) {
             if (const int i = b.position(texte); i >= 0) return i;
         }

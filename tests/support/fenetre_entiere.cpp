@@ -1,4 +1,5 @@
 #include "fenetre_entiere.h"
+#include "phrases_entieres.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -85,29 +88,6 @@ std::optional<int> blanc_d_un_texte(const QWidget& w) {
     return blanc;
 }
 
-// The end of a sentence or of a clause that a line may end on.
-bool fin_de_phrase(const QString& ligne) {
-    static const QString FINS = QStringLiteral(".!?:;»)…");
-    const QString t = ligne.trimmed();
-    return t.isEmpty() || FINS.contains(t.back());
-}
-
-// A break written inside a sentence: the line before does not end it, and
-// the next goes on with it (a small letter, a dash) or the line ends on a dash.
-bool coupure_dans_la_phrase(const QString& avant, const QString& apres) {
-    const QString suite = apres.trimmed();
-    if (fin_de_phrase(avant) || suite.isEmpty()) return false;
-    const QChar tiret(0x2014);
-    return suite.front().isLower() || suite.front() == tiret || avant.trimmed().back() == tiret;
-}
-
-// The lines `texte` takes wrapped at `largeur` in `l`'s font.
-int lignes_a(const QLabel& l, const QString& texte, int largeur) {
-    const QFontMetrics mesure(l.font());
-    const QRect r = mesure.boundingRect(QRect(0, 0, std::max(1, largeur), 1 << 20), Qt::TextWordWrap, texte);
-    return std::max(1, (r.height() + mesure.leading()) / mesure.lineSpacing());
-}
-
 // The push buttons of one window that stand on one another: a row of
 // buttons wider than its window lets it be, squeezed past what its buttons
 // allow, lays each over the next one.
@@ -132,18 +112,50 @@ QStringList chevauchements(const QWidget& fenetre, const QString& ou) {
 
 }  // namespace
 
+QStringList cellules_inegales(const QWidget& fenetre, const QString& ou) {
+    QStringList f;
+    for (const QAbstractItemView* vue : fenetre.findChildren<QAbstractItemView*>()) {
+        if (!vue->isVisible() || vue->window() != &fenetre || vue->model() == nullptr) continue;
+        const QAbstractItemModel& modele = *vue->model();
+        for (int c = 0; c < modele.columnCount(); ++c) {
+            std::optional<std::pair<int, int>> premiere;  // height, and place in its row
+            for (int r = 0; r < modele.rowCount(); ++r) {
+                const QModelIndex index = modele.index(r, c);
+                const QWidget* w = vue->indexWidget(index);
+                const QRect cellule = vue->visualRect(index);
+                if (w == nullptr || !w->isVisible() || cellule.isEmpty()) continue;
+                const std::pair<int, int> ici{w->height(), w->y() - cellule.y()};
+                if (!premiere) {
+                    premiere = ici;
+                } else if (ici != *premiere) {
+                    f << ou + QStringLiteral(" · ") + nom(*w) +
+                             QStringLiteral(" rangée %1 : hauteur %2 à %3 px du haut de sa case, la première %4 à %5")
+                                 .arg(r + 1).arg(ici.first).arg(ici.second).arg(premiere->first).arg(premiere->second);
+                    break;
+                }
+            }
+        }
+    }
+    return f;
+}
+
 QStringList lignes_hachees(const QWidget& fenetre, const QString& ou) {
     QStringList f;
-    for (const QLabel* l : fenetre.findChildren<QLabel*>()) {
-        if (!l->isVisible() || !l->wordWrap() || l->text().isEmpty()) continue;
-        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) continue;
-        const int largeur = l->contentsRect().width() - 2 * l->margin() - std::max(0, l->indent());
-        const QStringList lignes = l->text().split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i + 1 < lignes.size(); ++i) {
-            if (!coupure_dans_la_phrase(lignes[i], lignes[i + 1]) || lignes_a(*l, lignes[i], largeur) < 2) continue;
-            f << ou + QStringLiteral(" · ") + nom(*l) + QStringLiteral(" haché : « ") + lignes[i].right(30) +
-                     QStringLiteral(" ⏎ ") + lignes[i + 1].left(30) + QStringLiteral(" » à %1 px").arg(largeur);
-            break;
+    const auto lire = [&](const QWidget& w, const QString& texte, bool balise) {
+        f << phrases::fautes(balise ? phrases::texte_du_balisage(texte) : texte, ou + QStringLiteral(" · ") + nom(w));
+    };
+    for (const QWidget* w : fenetre.findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        // A tooltip in markup wraps; a plain one keeps its lines as written.
+        if (Qt::mightBeRichText(w->toolTip())) lire(*w, w->toolTip(), true);
+        if (const auto* l = qobject_cast<const QLabel*>(w); l && l->wordWrap() && !l->text().isEmpty()) {
+            const bool balise = l->textFormat() == Qt::RichText ||
+                                (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+            lire(*l, l->text(), balise);
+        } else if (const auto* t = qobject_cast<const QTextEdit*>(w);
+                   t && t->isReadOnly() && t->lineWrapMode() != QTextEdit::NoWrap) {
+            // A page of help or of explanations: what it shows, as it wraps.
+            lire(*t, phrases::texte_du_document(*t->document()), false);
         }
     }
     return f;
@@ -168,6 +180,7 @@ QStringList defilent_de_cote(const QWidget& fenetre, const QString& ou) {
 QStringList fautes(const QWidget& fenetre, const QString& ou) {
     QStringList f = defilent_de_cote(fenetre, ou);
     f << chevauchements(fenetre, ou);
+    f << cellules_inegales(fenetre, ou);
     if (const QScreen* s = fenetre.screen(); s != nullptr && !s->availableGeometry().contains(fenetre.frameGeometry())) {
         f << ou + QStringLiteral(" · la fenêtre (") + rectangle(fenetre.frameGeometry()) +
                  QStringLiteral(") sort de l'écran (") + rectangle(s->availableGeometry()) + QLatin1Char(')');

@@ -29,15 +29,23 @@ QString ecran(const QWidget& fenetre);
 //   what it speaks of;
 // - a page of fields in a scrolling area wider than its view (see
 //   defilent_de_cote);
-// - two push buttons that stand on one another.
+// - two push buttons that stand on one another;
+// - a widget in a list's cell taller or shorter than its like of the same
+//   column, or placed otherwise in its row.
 // Controls inside a list's cells are the list's business and left out.
 QStringList fautes(const QWidget& fenetre, const QString& ou);
 
-// The wrapped labels under `fenetre` whose text breaks a line inside a
-// sentence where the line before the break wraps at the label's width: the
-// break, written for one width, leaves a stub of a line at this one, ragged
-// (a line ending "— " or "ou un", the sentence going on below).
+// What the texts under `fenetre` that wrap at their width (wrapped labels,
+// read-only pages, tooltips in markup) break by hand: a line break typed
+// inside a sentence, or an amount that may part from its "$"
+// (support/phrases_entieres.h), whatever the width they have now: written
+// for one size of text, the break leaves a stub at another.
 QStringList lignes_hachees(const QWidget& fenetre, const QString& ou);
+
+// The widgets shown in a list's cells under `fenetre` that sit otherwise
+// than their like of the same column: taller or shorter, or higher or lower
+// in their row.
+QStringList cellules_inegales(const QWidget& fenetre, const QString& ou);
 
 // The scrolling areas of pages (not lists nor texts) under `fenetre` that
 // scroll sideways: the end of their rows is out of view.

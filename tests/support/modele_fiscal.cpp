@@ -411,7 +411,7 @@ Issue Monde::crediter(std::int64_t id, std::int64_t facture, const std::string& 
     if (d.sous_total < 0) r.refus = "ne rend rien au client";
     else if (date < f.date) r.refus = "une note de crédit ne précède jamais sa facture";
     else if (d.sous_total > reste && reste <= 0) r.refus = "est déjà entièrement créditée";
-    else if (d.sous_total > reste) r.refus = "n'a plus que " + texte(reste) + " $ (avant taxes) à créditer";
+    else if (d.sous_total > reste) r.refus = "n'a plus que " + texte(reste) + "\u00a0$ (avant taxes) à créditer";
     if (r.refus) return r;
     // The invoice's taxes in the order they were charged, each computed as
     // it was (a compound one on the credited lines and the taxes before it
@@ -441,7 +441,7 @@ Issue Monde::crediter(std::int64_t id, std::int64_t facture, const std::string& 
         const Cents reste_lignes = t.des_lignes() - lignes_rendues;
         const Cents calcule = taxe(base, t.taux);
         if (des_lignes > reste_lignes && calcule > reste_taxe) {
-            r.refus = "n'a plus que " + texte(reste_taxe) + " $ de " + code + " à créditer";
+            r.refus = "n'a plus que " + texte(reste_taxe) + "\u00a0$ de " + code + " à créditer";
             return r;
         }
         // The credit note that credits the rest of the lines gives back the

@@ -4,7 +4,11 @@
 // refusal's OK, an information's), one dialog played as scripted, anything
 // else kept as unexpected and cancelled.
 
+#include "phrases_entieres.h"
+
 #include "app/commun/demandes.h"
+
+#include <gtest/gtest.h>
 
 #include <QDialog>
 
@@ -24,6 +28,8 @@ public:
 
     int boite(const app::Boite& b) override {
         boites.push_back(b.texte.toStdString());
+        for (const QString& faute : phrases::fautes_de_boite(b.titre, b.texte, b.texte_informatif))
+            ADD_FAILURE() << faute.toStdString();
         return b.bouton_echappement();
     }
     std::optional<QString> saisir_texte(QWidget*, const QString& titre, const QString&, const QString&,
