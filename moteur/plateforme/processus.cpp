@@ -95,27 +95,103 @@ std::string jeton_aleatoire() {
     return texte;
 }
 
+namespace detail {
+bool sans_verrous_d_octets = false;
+}  // namespace detail
+
+namespace {
+
+// A folder opened to hold or to ask (a folder opens only for reading);
+// -1 when no folder stands there.
+int ouvrir_dossier(const std::filesystem::path& dossier) {
+    return ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether a byte of [debut, debut + longueur) is held through another open
+// file description than `fd`'s.
+Vie demander(int fd, off_t debut, off_t longueur) {
+    if (detail::sans_verrous_d_octets) return Vie::inconnue;
+    struct flock question = octet(F_WRLCK, debut);
+    question.l_len = longueur;
+    while (::fcntl(fd, F_OFD_GETLK, &question) != 0) {
+        if (errno != EINTR) return Vie::inconnue;
+    }
+    return question.l_type == F_UNLCK ? Vie::finie : Vie::vivante;
+}
+
+bool tenir(int fd, short type, off_t position) {
+    if (detail::sans_verrous_d_octets) return false;
+    struct flock verrou = octet(type, position);
+    while (::fcntl(fd, F_OFD_SETLK, &verrou) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// What stands at the name is the file or folder `fd` holds open, a folder
+// followed through a link, a file never.
+bool meme_noeud(int fd, const std::filesystem::path& chemin, bool dossier) {
+    struct stat tenu {};
+    struct stat nomme {};
+    if (fd < 0 || ::fstat(fd, &tenu) != 0 || tenu.st_nlink == 0) return false;
+    const int vu = dossier ? ::stat(chemin.c_str(), &nomme) : ::lstat(chemin.c_str(), &nomme);
+    return vu == 0 && tenu.st_dev == nomme.st_dev && tenu.st_ino == nomme.st_ino;
+}
+
+// Answers a question about `chemin` opened just for it: a folder (followed
+// through a link) or a plain file (never through one).
+template <class Question>
+Vie demander_a(const std::filesystem::path& chemin, Porteur porteur, Question question) {
+    try {
+        if (porteur == Porteur::dossier) {
+            const int fd = ouvrir_dossier(chemin);
+            if (fd < 0) return Vie::inconnue;
+            const Vie v = question(fd);
+            ::close(fd);
+            return v;
+        }
+        const std::optional<Fichier> f = Fichier::lire_si_present(chemin);
+        if (!f) return Vie::inconnue;
+        return question(f->fd());
+    } catch (...) {
+        return Vie::inconnue;
+    }
+}
+
+}  // namespace
+
 std::optional<TenueDeVie> TenueDeVie::prendre(const std::filesystem::path& fichier, const std::string& jeton) {
     const std::optional<off_t> position = octet_du_jeton(jeton);
-    if (!position) return std::nullopt;
+    if (!position || detail::sans_verrous_d_octets) return std::nullopt;
     try {
         Fichier f = Fichier::ecrire(fichier, O_RDWR | O_CREAT);
-        struct flock verrou = octet(F_WRLCK, *position);
-        while (::fcntl(f.fd(), F_OFD_SETLK, &verrou) != 0) {
-            if (errno != EINTR) return std::nullopt;
-        }
-        return TenueDeVie(std::move(f).garder());
+        if (!tenir(f.fd(), F_WRLCK, *position)) return std::nullopt;
+        return TenueDeVie(std::move(f).garder(), false);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-TenueDeVie::TenueDeVie(TenueDeVie&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
+std::optional<TenueDeVie> TenueDeVie::prendre_dossier(const std::filesystem::path& dossier, const std::string& jeton) {
+    const std::optional<off_t> position = octet_du_jeton(jeton);
+    if (!position || detail::sans_verrous_d_octets) return std::nullopt;
+    const int fd = ouvrir_dossier(dossier);
+    if (fd < 0) return std::nullopt;
+    if (!tenir(fd, F_RDLCK, *position)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return TenueDeVie(fd, true);
+}
+
+TenueDeVie::TenueDeVie(TenueDeVie&& autre) noexcept
+    : fd_(std::exchange(autre.fd_, -1)), dossier_(autre.dossier_) {}
 
 TenueDeVie& TenueDeVie::operator=(TenueDeVie&& autre) noexcept {
     if (this != &autre) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(autre.fd_, -1);
+        dossier_ = autre.dossier_;
     }
     return *this;
 }
@@ -124,27 +200,30 @@ TenueDeVie::~TenueDeVie() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool TenueDeVie::en_place(const std::filesystem::path& fichier) const {
-    struct stat tenu {};
-    struct stat nomme {};
-    return fd_ >= 0 && ::fstat(fd_, &tenu) == 0 && ::lstat(fichier.c_str(), &nomme) == 0 && tenu.st_nlink > 0 &&
-           tenu.st_dev == nomme.st_dev && tenu.st_ino == nomme.st_ino;
+bool TenueDeVie::en_place(const std::filesystem::path& chemin) const { return meme_noeud(fd_, chemin, dossier_); }
+
+Vie TenueDeVie::autre_tenue() const {
+    // Asked through this hold's own description: its own byte is no
+    // conflict with itself.
+    if (fd_ < 0) return Vie::inconnue;
+    return demander(fd_, DEBUT_TENUES, static_cast<off_t>(MASQUE_TENUES) + 1);
 }
 
-Vie vie_tenue(const std::filesystem::path& fichier, const std::string& jeton) {
+Vie vie_tenue(const std::filesystem::path& chemin, const std::string& jeton, Porteur porteur) {
     const std::optional<off_t> position = octet_du_jeton(jeton);
     if (!position) return Vie::inconnue;
-    try {
-        const std::optional<Fichier> f = Fichier::lire_si_present(fichier);
-        if (!f) return Vie::inconnue;
-        struct flock question = octet(F_WRLCK, *position);
-        while (::fcntl(f->fd(), F_OFD_GETLK, &question) != 0) {
-            if (errno != EINTR) return Vie::inconnue;
-        }
-        return question.l_type == F_UNLCK ? Vie::finie : Vie::vivante;
-    } catch (...) {
-        return Vie::inconnue;
-    }
+    return demander_a(chemin, porteur, [&](int fd) { return demander(fd, *position, 1); });
+}
+
+Vie tenue_quelconque(const std::filesystem::path& chemin, Porteur porteur) {
+    return demander_a(chemin, porteur,
+                      [](int fd) { return demander(fd, DEBUT_TENUES, static_cast<off_t>(MASQUE_TENUES) + 1); });
+}
+
+std::string espace_processus() {
+    char cible[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", cible, sizeof cible - 1);
+    return n > 0 ? std::string(cible, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::string identifiant_machine() {

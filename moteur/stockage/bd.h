@@ -193,6 +193,9 @@ public:
     // Rows inserted, updated or deleted through this connection since it opened.
     std::int64_t compteur_changements() const;
     const std::filesystem::path& chemin() const { return chemin_; }
+    // Which opening this is: two connections of one process never share it;
+    // a connection moved keeps it.
+    std::uint64_t numero() const { return numero_; }
 
     // The SQLite handle, for the few engine operations that need its C API
     // (the online backup, the key of an attached copy).
@@ -227,6 +230,7 @@ private:
     std::string motif_consultation_;
     Gardien gardien_;
     bool dans_gardien_ = false;
+    std::uint64_t numero_ = 0;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class Instruction;
@@ -366,6 +370,11 @@ namespace detail {
 // busy shortens it.
 extern int attente_occupee_ms;
 }  // namespace detail
+
+// The library's count of what other connections committed to the base:
+// two readings through one connection differ when another one (of this
+// process or another) committed in between. None when it cannot be read.
+std::optional<std::int64_t> ecrits_des_autres(Connexion& conn) noexcept;
 
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).

@@ -154,6 +154,17 @@ public:
         for (pid_t enfant = 0; enfants >> enfant;) ::kill(enfant, SIGKILL);
         EXPECT_TRUE(processus_->attendre_fin(60s));
     }
+    // Paused between two invoices, a sandbox's process 1 too, and taken up
+    // again: its holds stay, its window does nothing meanwhile.
+    void pause() {
+        test::ecrire_fichier(controle_ / "pause", "");
+        EXPECT_TRUE(attendre("pause", compter("pause") + 1));
+    }
+    void reprise() {
+        const int n = compter("reprise");
+        fs::remove(controle_ / "pause");
+        EXPECT_TRUE(attendre("reprise", n + 1));
+    }
     // Ended by itself (killed by its own hand at a step it was told of).
     std::optional<int> attendre_fin() { return processus_->attendre_fin(60s); }
     pid_t pid() const { return processus_->pid(); }
@@ -213,9 +224,10 @@ protected:
     // issued: their numbers, gap-free, in a base that is whole — as the next
     // start finds it, a write a killed run left unfinished undone first
     // (its journal played back, which only an opening to write does).
-    std::vector<std::string> auteurs() const {
-        if (fs::exists(fs::path(bd()) += "-journal")) (void)moteur::bd::connexion(bd());
-        moteur::bd::Connexion c = moteur::bd::connexion(bd(), true);
+    std::vector<std::string> auteurs() const { return auteurs(bd()); }
+    std::vector<std::string> auteurs(const fs::path& base) const {
+        if (fs::exists(fs::path(base) += "-journal")) (void)moteur::bd::connexion(base);
+        moteur::bd::Connexion c = moteur::bd::connexion(base, true);
         EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
         std::vector<std::string> r;
         c.pour_chaque("SELECT note_interne, statut, sequence FROM facture ORDER BY sequence, id", {},
@@ -234,8 +246,9 @@ protected:
         const Execution* execution;
         bool tuee = false;
     };
-    void tour_a_tour(const std::vector<Tour>& ordre) const {
-        const std::vector<std::string> qui = auteurs();
+    void tour_a_tour(const std::vector<Tour>& ordre) const { tour_a_tour(ordre, bd()); }
+    void tour_a_tour(const std::vector<Tour>& ordre, const fs::path& base) const {
+        const std::vector<std::string> qui = auteurs(base);
         std::size_t i = 0;
         for (const Tour& t : ordre) {
             const std::string nom = t.execution->signature();
