@@ -24,6 +24,7 @@
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/fichiers_des_donnees.h"
 
 #include <QAction>
 #include <QDialog>
@@ -371,6 +372,38 @@ TEST_F(ConsultationSansEcriture, ChaqueEcritureDeFichiersDuMoteurRefuseeAvantTou
         }
         EXPECT_EQ(test::differences(avant, test::instantane(racine())), "") << nom;
     }
+}
+
+// A lock file that cannot be replaced (immutable) over a lock that would be
+// free: the take fails before anything is made, and the consultation that
+// follows makes nothing beside the data — none of the names the program
+// may give its files there (the life file, a guard, a temporary).
+TEST_F(ConsultationSansEcriture, UnVerrouImmuableNeLaisseRienCreer) {
+    preparer_compagnie();
+    test::ecrire_fichier(verrou(), "{illisible");
+    if (std::system(("chattr +i '" + verrou().string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i est impossible ici (il faut être root, sur un disque qui le permet)";
+    }
+    const test::Instantane avant = tout();
+    std::set<std::string> noms_avant;
+    for (const auto& e : fs::directory_iterator(dossier())) noms_avant.insert(e.path().filename().string());
+    test::DemandesScriptees d;
+    d.cliquer(CONSULTER);
+    const int code = lancer([](app::FenetrePrincipale& f) {
+        EXPECT_TRUE(f.conn().consultation());
+        return 42;
+    });
+    (void)std::system(("chattr -i '" + verrou().string() + "'").c_str());
+    EXPECT_EQ(code, 42);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_TRUE(d.boite_no(0).texte.startsWith(QStringLiteral("Zelo n'a pas pu noter"))) << d.boite_no(0).texte.toStdString();
+    for (const auto& e : fs::directory_iterator(dossier())) {
+        const std::string nom = e.path().filename().string();
+        EXPECT_TRUE(noms_avant.count(nom)) << nom << " : créé par une consultation ("
+                                           << (fichiers_des_donnees::sorte_de(nom) ? "un nom du programme" : "?") << ")";
+    }
+    EXPECT_FALSE(fs::exists(dossier() / poste::NOM_VIE));
+    EXPECT_EQ(test::differences(avant, tout()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Graines, ConsultationSansEcriture,

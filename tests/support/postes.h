@@ -7,6 +7,7 @@
 // moment, one run alone writes the company.
 
 #include "graines.h"
+#include "hors_liste.h"
 #include "sequence.h"
 
 #include "tests/pannes/processus.h"
@@ -433,6 +434,9 @@ private:
             if (v.consultee) {
                 EXPECT_EQ(v.execution->compter("ecrit"), 0) << v.execution->lire_texte();
             }
+        }
+        for (const std::string& nom : test::hors_de_la_liste(dossier())) {
+            ADD_FAILURE() << "« " << nom << " » n'est pas sur la liste des fichiers du programme";
         }
     }
 };
