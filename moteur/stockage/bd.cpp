@@ -251,7 +251,7 @@ public:
         }
         if (st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
             try {
-                if (conn.consultation_) throw ErreurValidation(conn.motif_consultation_);
+                if (conn.consultation_) conn.refuser_en_consultation();
                 // A write outside a transaction commits at once: checked first.
                 if (!conn.transaction_ouverte()) conn.verifier_gardien();
             } catch (...) {
@@ -547,9 +547,7 @@ void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_exte
 // took, all read as the one sentence.
 void Connexion::lever_erreur(const std::string& message, int code) const {
     const int primaire = code & 0xff;
-    if (consultation_ && (primaire == SQLITE_READONLY || primaire == SQLITE_AUTH)) {
-        throw ErreurValidation(motif_consultation_);
-    }
+    if (consultation_ && (primaire == SQLITE_READONLY || primaire == SQLITE_AUTH)) refuser_en_consultation();
     lever(message, code);
 }
 
@@ -566,7 +564,7 @@ void Connexion::executer_brut(const char* sql) {
 void Connexion::preparer_transaction_implicite(std::string_view sql) {
     const bool ecrit = modifie_des_lignes(sql);
     // Refused before the implicit BEGIN, so a refusal leaves nothing open.
-    if (ecrit && consultation_) throw ErreurValidation(motif_consultation_);
+    if (ecrit && consultation_) refuser_en_consultation();
     if (ecrit && !transaction_ouverte()) {
         verifier_gardien();
         executer_brut("BEGIN");
@@ -587,8 +585,13 @@ void Connexion::verifier_gardien() {
     dans_gardien_ = false;
 }
 
+void Connexion::refuser_en_consultation() const {
+    ++refusees_;
+    throw ErreurValidation(motif_consultation_);
+}
+
 void Connexion::exiger_ecriture() {
-    if (consultation_) throw ErreurValidation(motif_consultation_);
+    if (consultation_) refuser_en_consultation();
     verifier_gardien();
 }
 

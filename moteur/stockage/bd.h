@@ -174,6 +174,9 @@ public:
     bool consultation() const { return consultation_; }
     // The sentence every write meets in a consultation; empty otherwise.
     const std::string& motif_consultation() const { return motif_consultation_; }
+    // How many writes this connection refused as a consultation. A window
+    // that refuses an act itself never lets it come this far.
+    std::uint64_t ecritures_refusees() const { return refusees_; }
     // Turns this connection into a consultation from now on: what it had
     // pending is rolled back, the library answers queries only, and every
     // write is refused with `motif`.
@@ -221,6 +224,7 @@ private:
     void verifier_gardien();
     [[noreturn]] void echouer() const;
     [[noreturn]] void lever_erreur(const std::string& message, int code) const;
+    [[noreturn]] void refuser_en_consultation() const;
 
     struct Cle;
     sqlite3* db_ = nullptr;
@@ -231,6 +235,7 @@ private:
     Gardien gardien_;
     bool dans_gardien_ = false;
     std::uint64_t numero_ = 0;
+    mutable std::uint64_t refusees_ = 0;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class Instruction;
