@@ -169,7 +169,8 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
         std::optional<plateforme::TenueDeVie> tenue;
         if (c.octet == Octet::vie_tenu) tenue = plateforme::TenueDeVie::prendre(bd_.parent_path() / poste::NOM_VIE, tenu);
         if (c.octet == Octet::dossier_tenu || c.octet == Octet::autre_tenu) {
-            tenue = plateforme::TenueDeVie::prendre_dossier(bd_.parent_path(), tenu);
+            tenue = plateforme::TenueDeVie::prendre_dossier(bd_.parent_path(), tenu,
+                                                            poste::quartier_du_dossier(c.x.machine));
         }
         if (c.octet == Octet::vie_tenu || c.octet == Octet::dossier_tenu || c.octet == Octet::autre_tenu) {
             ASSERT_TRUE(tenue);

@@ -38,7 +38,9 @@ const std::string ICI = "Zelo — quelqu'un d'autre est dedans | ⚠ Zelo a déj
 bool dit(const std::string& boite, Vu vu) {
     switch (vu) {
     case Vu::nomme: return contient(boite, ICI + " depuis ") && !contient(boite, "a été effacé, abîmé ou remplacé");
-    case Vu::anonyme: return contient(boite, ICI + ". Le petit fichier « poste_actif.lock » qui la nomme a été effacé");
+    case Vu::anonyme:
+        return contient(boite, ICI + ", dans une autre fenêtre. Le petit fichier « poste_actif.lock » qui la nomme a été "
+                                     "effacé");
     case Vu::inconnu:
         return contient(boite, "⚠ « poste_actif.lock », dans le dossier de vos données, n'est pas le petit fichier");
     }
@@ -77,6 +79,11 @@ bool lier_a_rien(const fs::path& f, const fs::path& a) {
     fs::remove(f);
     fs::create_symlink(a / "absent", f);
     return true;
+}
+// An empty file at the name, for a change that takes one away first.
+const fs::path& creer(const fs::path& f) {
+    test::ecrire_fichier(f, "");
+    return f;
 }
 bool tuber(const fs::path& f, const fs::path&) { return fs::remove(f) && ::mkfifo(f.c_str(), 0600) == 0; }
 bool creuser(const fs::path& f, const fs::path&) { return fs::remove(f) && fs::create_directory(f); }
@@ -170,7 +177,7 @@ protected:
     // Each change of one file beside the data, to be made at `nom`.
     std::vector<Cas> changements(const std::string& nom, bool verrou) {
         const auto ici = [this, nom](Geste g) {
-            return [this, nom, g](const fs::path& societe) { return g(societe / nom, ailleurs()); };
+            return [this, nom, g](const fs::path& societe) { return g(societe / nom, a_cote()); };
         };
         const Vu sans_verrou = verrou ? Vu::anonyme : Vu::nomme;
         const Vu etranger = verrou ? Vu::inconnu : Vu::nomme;
@@ -187,7 +194,7 @@ protected:
         };
     }
 
-    fs::path ailleurs() const {
+    fs::path a_cote() const {
         fs::create_directories(chemin("ailleurs"));
         return chemin("ailleurs");
     }
@@ -353,4 +360,73 @@ TEST_F(FichiersSousUnDetenteur, SansVerrousDOctetsLeDemarrageLeDit) {
     EXPECT_EQ(a->finir(), 0);
     EXPECT_EQ(c->finir(), 0);
     tour_a_tour({{a.get()}, {c.get()}});
+}
+
+// Runs started in and out of sandboxes and on another computer, stopped,
+// woken, killed and closed at random, while the files beside the data are
+// removed, spoilt, renamed, replaced, put back from an old copy, or turned
+// into a pipe or a folder at random moments: one run at a time writes the
+// company, none takes it from a holder that still runs (unless the user
+// chose to open anyway, or another computer saw it silent), and a run that
+// consults writes nothing.
+TEST_F(FichiersSousUnDetenteur, AuHasardLesFichiersChangentUnSeulEcritALaFois) {
+    const auto sans_erreur = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception&) {
+            // What the change needed was not there: nothing changed.
+        }
+    };
+    const fs::path v = dossier() / poste::NOM_VERROU;
+    const fs::path vie_ = dossier() / poste::NOM_VIE;
+    const auto etranger = [](const fs::path& f) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(f, ec);
+        return fs::exists(st) && !fs::is_regular_file(st);
+    };
+    // Each change made only where what it needs stands.
+    const auto fichier_la = [](const fs::path& f) { return fs::is_regular_file(fs::symlink_status(f)); };
+    const std::vector<Changement> changements{
+        {"verrou supprimé", [=] { sans_erreur([&] { fs::remove(v); }); }},
+        {"verrou abîmé", [=, this] { sans_erreur([&] { fichier_la(v) && abimer(v, a_cote()); }); }},
+        {"verrou renommé", [=, this] { sans_erreur([&] { fichier_la(v) && renommer(v, a_cote()); }); }},
+        {"verrou remis d'une vieille copie",
+         [=, this] {
+             sans_erreur([&] {
+                 if (!etranger(v)) verrou_d_une_fenetre_fermee(v);
+             });
+         }},
+        {"fichier de vie supprimé", [=] { sans_erreur([&] { fs::remove(vie_); }); }},
+        {"fichier de vie remplacé", [=, this] { sans_erreur([&] { !etranger(vie_) && remplacer(vie_, a_cote(), ""); }); }},
+        {"verrou et fichier de vie supprimés",
+         [=] {
+             sans_erreur([&] {
+                 fs::remove(v);
+                 fs::remove(vie_);
+             });
+         }},
+        {"un tube au nom du verrou", [=] { sans_erreur([&] { !etranger(v) && tuber(fichier_la(v) ? v : creer(v), {}); }); }},
+        {"un dossier au nom du fichier de vie",
+         [=] { sans_erreur([&] { !etranger(vie_) && creuser(fichier_la(vie_) ? vie_ : creer(vie_), {}); }); }},
+        {"les noms rendus",
+         [=] {
+             for (const fs::path& f : {v, vie_}) {
+                 if (etranger(f)) sans_erreur([&] { fs::remove_all(f); });
+             }
+         }},
+    };
+    const std::vector<Depart> departs{
+        [this](const std::string& nom, std::vector<std::string> o) { return ici(nom, std::move(o)); },
+        [this](const std::string& nom, std::vector<std::string> o) { return ici(nom, std::move(o), bac_a_sable()); },
+        [this](const std::string& nom, std::vector<std::string> o) {
+            o.insert(o.end(), {"--avance", "960"});
+            return ailleurs("AUTRE-PC", nom, std::move(o));
+        },
+    };
+    for (const unsigned graine : test::graines_demandees("ZELO_GRAINES_POSTES_FICHIERS", {1, 2, 3})) {
+        SCOPED_TRACE("graine " + std::to_string(graine));
+        vivre_au_hasard(graine, departs, changements);
+        fs::remove_all(chemin("ailleurs"));
+        preparer();
+    }
 }

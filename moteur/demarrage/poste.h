@@ -3,6 +3,7 @@
 // lock that warns when another computer has them open.
 
 #include "moteur/commun/json.h"
+#include "moteur/plateforme/processus.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/fichiers_des_donnees.h"
 
@@ -94,6 +95,13 @@ struct Execution {
 // This run.
 Execution execution();
 
+// The share of the company folder's bytes the runs of the computer whose
+// machine fingerprint is `machine` hold theirs in (plateforme::TenueDeVie):
+// a question about this computer's runs never meets another's (a folder's
+// holds stay on their computer anyway; a test that passes for another
+// computer keeps its own).
+plateforme::Quartier quartier_du_dossier(const std::string& machine);
+
 struct EtatVerrou {
     bool libre = true;    // no lock, this run's own, or stale
     bool moi = false;     // this run's own (an earlier version's: this computer and account's)
@@ -141,10 +149,13 @@ enum class Prise {
 };
 
 // Takes the lock for this run when it is free: no lock, an unreadable
-// content, our own, or a stale one. `meme_vivant`: also over another run's
-// live lock (the user chose to open anyway), never over a base that bears
-// another name on the disk. The lock taken is backed by the system's hold
-// on this run's byte in `NOM_VIE`, kept until `retirer_verrou`.
+// content, our own, or a stale one, and no other run's byte held beside the
+// data. `meme_vivant`: also over another run's live lock (the user chose to
+// open anyway), never over a base that bears another name on the disk. The
+// lock taken is backed by the system's hold on this run's byte on the
+// company's folder, and in `NOM_VIE` (made once the lock is written), kept
+// until `retirer_verrou`. A lock file that cannot be replaced (immutable)
+// fails the take before anything is made.
 Prise prendre_verrou(const std::filesystem::path& chemin_bd, bool meme_vivant = false);
 
 // "Open anyway": takes the lock whoever holds it. False when it cannot be

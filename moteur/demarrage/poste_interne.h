@@ -1,9 +1,13 @@
 #pragma once
 // Helpers shared by the workstation's files (poste.cpp, poste_verrou.cpp,
-// poste_garde.cpp). Not for use outside them.
+// poste_garde.cpp, poste_tenue.cpp, poste_textes.cpp). Not for use outside
+// them.
+
+#include "moteur/demarrage/poste.h"
 
 #include "moteur/commun/json.h"
 #include "moteur/plateforme/ouverture.h"
+#include "moteur/plateforme/processus.h"
 
 #include <QtGlobal>
 
@@ -96,9 +100,6 @@ struct Autrui {
     bool tenu() const { return ici || ailleurs; }
 };
 Autrui autrui(const std::filesystem::path& fichier);
-// Whether this run sees the holds on the company's folder, which stay on the
-// computer that takes them: not when it passes for another computer.
-bool voit_le_dossier();
 
 // The life file beside the lock `fichier`; the company's folder.
 std::filesystem::path fichier_vie(const std::filesystem::path& fichier);

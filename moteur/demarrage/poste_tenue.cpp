@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -73,9 +75,9 @@ Tenue& entree(const fs::path& fichier) {
 // Whether a run other than this one holds a byte there, asked through this
 // run's own hold when it has one (its own byte is then no answer).
 bool tenu_par_autrui(const std::optional<plateforme::TenueDeVie>& nous, const fs::path& chemin,
-                     plateforme::Porteur porteur) {
+                     plateforme::Porteur porteur, plateforme::Quartier quartier) {
     if (nous && nous->en_place(chemin)) return nous->autre_tenue() == plateforme::Vie::vivante;
-    return plateforme::tenue_quelconque(chemin, porteur) == plateforme::Vie::vivante;
+    return plateforme::tenue_quelconque(chemin, porteur, quartier) == plateforme::Vie::vivante;
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ bool tenir_dossier(const fs::path& fichier) {
     const std::lock_guard<std::mutex> verrou(garde_tenues());
     Tenue& t = entree(fichier);
     if (t.dossier && t.dossier->en_place(dossier)) return true;
-    t.dossier = plateforme::TenueDeVie::prendre_dossier(dossier, t.jeton);
+    t.dossier = plateforme::TenueDeVie::prendre_dossier(dossier, t.jeton, quartier_du_dossier(execution().machine));
     t.vu = noeud(dossier);
     return t.dossier.has_value();
 }
@@ -124,16 +126,30 @@ bool dossier_deplace(const fs::path& fichier) {
     return t->vu && noeud(dossier_de(fichier)) != t->vu;
 }
 
-bool voit_le_dossier() { return ordinateur_impose().empty(); }
+}  // namespace moteur::poste::interne
+
+namespace moteur::poste {
+
+plateforme::Quartier quartier_du_dossier(const std::string& machine) {
+    const QByteArray empreinte = QCryptographicHash::hash(QByteArray::fromStdString(machine), QCryptographicHash::Sha256);
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n = (n << 8) | static_cast<std::uint8_t>(empreinte[i]);
+    return 1 + n % (plateforme::QUARTIERS - 1);
+}
+
+}  // namespace moteur::poste
+
+namespace moteur::poste::interne {
 
 Autrui autrui(const fs::path& fichier) {
     const std::lock_guard<std::mutex> verrou(garde_tenues());
     const Tenue* t = trouvee(fichier);
     static const std::optional<plateforme::TenueDeVie> aucune;
     Autrui a;
-    a.ici = voit_le_dossier() &&
-            tenu_par_autrui(t ? t->dossier : aucune, dossier_de(fichier), plateforme::Porteur::dossier);
-    a.ailleurs = !a.ici && tenu_par_autrui(t ? t->fichier : aucune, fichier_vie(fichier), plateforme::Porteur::fichier);
+    a.ici = tenu_par_autrui(t ? t->dossier : aucune, dossier_de(fichier), plateforme::Porteur::dossier,
+                            quartier_du_dossier(execution().machine));
+    a.ailleurs =
+        !a.ici && tenu_par_autrui(t ? t->fichier : aucune, fichier_vie(fichier), plateforme::Porteur::fichier, 0);
     return a;
 }
 

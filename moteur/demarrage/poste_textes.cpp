@@ -94,8 +94,8 @@ std::string message_ici(const EtatVerrou& etat) {
                "Vous pouvez continuer. Vérifiez seulement votre dernière facture ou votre dernier paiement : ce qui "
                "était en cours au moment de l'arrêt n'a peut-être pas été enregistré.";
     }
-    std::string texte = "⚠ Zelo a déjà ces données ouvertes sur cet ordinateur" + (etat.anonyme ? "" : quand(etat)) +
-                        ".";
+    std::string texte = "⚠ Zelo a déjà ces données ouvertes sur cet ordinateur" +
+                        (etat.anonyme ? std::string(", dans une autre fenêtre") : quand(etat)) + ".";
     if (etat.anonyme) texte += " " + NOTE_EFFACEE;
     if (etat.sans_tenue) texte += "\n\n" + SANS_OCTETS_ICI;
     return texte + "\n\n" + DEUX_FENETRES + "\n\n" +

@@ -345,8 +345,9 @@ Auteur auteur_de(const Execution& x, const Json& v, const fs::path& fichier) {
     const bool par_le_dossier = json_membre(v, "dossier") == Json(true);
     const bool par_le_fichier = !par_le_dossier && json_membre(v, "vie") == Json(true);
     plateforme::Vie tenue = plateforme::Vie::inconnue;
-    if (par_le_dossier && interne::voit_le_dossier()) {
-        tenue = plateforme::vie_tenue(interne::dossier_de(fichier), x.jeton, plateforme::Porteur::dossier);
+    if (par_le_dossier) {
+        tenue = plateforme::vie_tenue(interne::dossier_de(fichier), x.jeton, plateforme::Porteur::dossier,
+                                      quartier_du_dossier(x.machine));
     } else if (par_le_fichier) {
         tenue = plateforme::vie_tenue(interne::fichier_vie(fichier), x.jeton);
     }
@@ -398,11 +399,14 @@ EtatVerrou juger(const fs::path& fichier, const fs::path& bd, const Lecture& lu,
     // holds the company, whatever the lock says: removed, unreadable, or put
     // back from an older copy, it never makes a live holder dead. A byte in
     // the life file (another computer's, passed on by a share) counts where
-    // no lock can be read: it says no more than a lock's silence does. Only
-    // this very run's lock stays its own over another's byte (one that
-    // opened anyway loses it at its next write).
+    // the lock names no one that may live: none, unreadable, or a run of this
+    // computer that has ended; against another computer's lock it says no
+    // more than that lock's silence does. Only this very run's lock stays its
+    // own over another's byte (one that opened anyway loses it at its next
+    // write).
     if (e.libre && !de_cette_execution(v)) {
-        if (const interne::Autrui a = interne::autrui(fichier); a.ici || (!v && a.ailleurs)) {
+        const bool personne_de_nomme = !v || (e.ici && e.perime && !e.sans_tenue);
+        if (const interne::Autrui a = interne::autrui(fichier); a.ici || (personne_de_nomme && a.ailleurs)) {
             e.libre = e.moi = e.perime = e.sans_tenue = false;
             e.anonyme = true;
             e.ici = a.ici;

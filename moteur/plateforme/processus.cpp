@@ -67,13 +67,16 @@ bool existe_selon_le_systeme(std::int64_t pid) {
 // reader of the file never meets them.
 constexpr off_t DEBUT_TENUES = off_t(1) << 40;
 constexpr std::uint64_t MASQUE_TENUES = (std::uint64_t(1) << 40) - 1;
+constexpr off_t TAILLE_QUARTIER = static_cast<off_t>(MASQUE_TENUES) + 1;
 
-std::optional<off_t> octet_du_jeton(const std::string& jeton) {
+off_t debut_du_quartier(Quartier q) { return DEBUT_TENUES + static_cast<off_t>(q % QUARTIERS) * TAILLE_QUARTIER; }
+
+std::optional<off_t> octet_du_jeton(const std::string& jeton, Quartier q) {
     std::uint64_t valeur = 0;
     if (jeton.size() != 16) return std::nullopt;
     const auto [fin, erreur] = std::from_chars(jeton.data(), jeton.data() + jeton.size(), valeur, 16);
     if (erreur != std::errc() || fin != jeton.data() + jeton.size()) return std::nullopt;
-    return DEBUT_TENUES + static_cast<off_t>(valeur & MASQUE_TENUES);
+    return debut_du_quartier(q) + static_cast<off_t>(valeur & MASQUE_TENUES);
 }
 
 struct flock octet(short type, off_t position) {
@@ -161,19 +164,20 @@ Vie demander_a(const std::filesystem::path& chemin, Porteur porteur, Question qu
 }  // namespace
 
 std::optional<TenueDeVie> TenueDeVie::prendre(const std::filesystem::path& fichier, const std::string& jeton) {
-    const std::optional<off_t> position = octet_du_jeton(jeton);
+    const std::optional<off_t> position = octet_du_jeton(jeton, 0);
     if (!position || detail::sans_verrous_d_octets) return std::nullopt;
     try {
         Fichier f = Fichier::ecrire(fichier, O_RDWR | O_CREAT);
         if (!tenir(f.fd(), F_WRLCK, *position)) return std::nullopt;
-        return TenueDeVie(std::move(f).garder(), false);
+        return TenueDeVie(std::move(f).garder(), false, 0);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<TenueDeVie> TenueDeVie::prendre_dossier(const std::filesystem::path& dossier, const std::string& jeton) {
-    const std::optional<off_t> position = octet_du_jeton(jeton);
+std::optional<TenueDeVie> TenueDeVie::prendre_dossier(const std::filesystem::path& dossier, const std::string& jeton,
+                                                      Quartier quartier) {
+    const std::optional<off_t> position = octet_du_jeton(jeton, quartier);
     if (!position || detail::sans_verrous_d_octets) return std::nullopt;
     const int fd = ouvrir_dossier(dossier);
     if (fd < 0) return std::nullopt;
@@ -181,17 +185,18 @@ std::optional<TenueDeVie> TenueDeVie::prendre_dossier(const std::filesystem::pat
         ::close(fd);
         return std::nullopt;
     }
-    return TenueDeVie(fd, true);
+    return TenueDeVie(fd, true, quartier);
 }
 
 TenueDeVie::TenueDeVie(TenueDeVie&& autre) noexcept
-    : fd_(std::exchange(autre.fd_, -1)), dossier_(autre.dossier_) {}
+    : fd_(std::exchange(autre.fd_, -1)), dossier_(autre.dossier_), quartier_(autre.quartier_) {}
 
 TenueDeVie& TenueDeVie::operator=(TenueDeVie&& autre) noexcept {
     if (this != &autre) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(autre.fd_, -1);
         dossier_ = autre.dossier_;
+        quartier_ = autre.quartier_;
     }
     return *this;
 }
@@ -206,18 +211,18 @@ Vie TenueDeVie::autre_tenue() const {
     // Asked through this hold's own description: its own byte is no
     // conflict with itself.
     if (fd_ < 0) return Vie::inconnue;
-    return demander(fd_, DEBUT_TENUES, static_cast<off_t>(MASQUE_TENUES) + 1);
+    return demander(fd_, debut_du_quartier(quartier_), TAILLE_QUARTIER);
 }
 
-Vie vie_tenue(const std::filesystem::path& chemin, const std::string& jeton, Porteur porteur) {
-    const std::optional<off_t> position = octet_du_jeton(jeton);
+Vie vie_tenue(const std::filesystem::path& chemin, const std::string& jeton, Porteur porteur, Quartier quartier) {
+    const std::optional<off_t> position = octet_du_jeton(jeton, quartier);
     if (!position) return Vie::inconnue;
     return demander_a(chemin, porteur, [&](int fd) { return demander(fd, *position, 1); });
 }
 
-Vie tenue_quelconque(const std::filesystem::path& chemin, Porteur porteur) {
+Vie tenue_quelconque(const std::filesystem::path& chemin, Porteur porteur, Quartier quartier) {
     return demander_a(chemin, porteur,
-                      [](int fd) { return demander(fd, DEBUT_TENUES, static_cast<off_t>(MASQUE_TENUES) + 1); });
+                      [quartier](int fd) { return demander(fd, debut_du_quartier(quartier), TAILLE_QUARTIER); });
 }
 
 std::string espace_processus() {

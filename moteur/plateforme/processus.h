@@ -45,6 +45,12 @@ std::string jeton_aleatoire();
 // give the same one. Empty when the system does not say.
 std::string espace_processus();
 
+// The share of a file's or folder's bytes one computer's runs hold theirs
+// in, so that a question about this computer's runs never meets another's
+// (0 for a file whose holds every computer shares).
+using Quartier = std::uint32_t;
+inline constexpr Quartier QUARTIERS = 1u << 20;
+
 // A run's life, as the system itself keeps it: one byte of a file or of a
 // folder shared by the runs (never read or written, beyond its end) held for
 // as long as the run holds it, which the system lets go when the process
@@ -72,9 +78,10 @@ public:
     // at its name. Never raises.
     static std::optional<TenueDeVie> prendre(const std::filesystem::path& fichier, const std::string& jeton);
     // Held on a folder (a link to one followed: the folder itself holds it,
-    // whatever name leads there); nothing where the system keeps no such
-    // locks or no folder stands there. Never raises.
-    static std::optional<TenueDeVie> prendre_dossier(const std::filesystem::path& dossier, const std::string& jeton);
+    // whatever name leads there), in the share `quartier`; nothing where the
+    // system keeps no such locks or no folder stands there. Never raises.
+    static std::optional<TenueDeVie> prendre_dossier(const std::filesystem::path& dossier, const std::string& jeton,
+                                                     Quartier quartier);
 
     TenueDeVie(TenueDeVie&& autre) noexcept;
     TenueDeVie& operator=(TenueDeVie&& autre) noexcept;
@@ -86,14 +93,16 @@ public:
     // Still held on what stands at the name (not on a file or folder
     // removed, renamed or replaced since it was taken).
     bool en_place(const std::filesystem::path& chemin) const;
-    // Whether another holder holds any byte of the same file or folder
-    // (this one's own never counts): `inconnue` when the system cannot say.
+    // Whether another holder holds any byte of the same file or folder, in
+    // this hold's share (this one's own never counts): `inconnue` when the
+    // system cannot say.
     Vie autre_tenue() const;
 
 private:
-    TenueDeVie(int fd, bool dossier) : fd_(fd), dossier_(dossier) {}
+    TenueDeVie(int fd, bool dossier, Quartier quartier) : fd_(fd), dossier_(dossier), quartier_(quartier) {}
     int fd_ = -1;
     bool dossier_ = false;
+    Quartier quartier_ = 0;
 };
 
 // Where the bytes asked about lie: a plain file (never reached through a
@@ -104,9 +113,10 @@ enum class Porteur { fichier, dossier };
 // while it is, `finie` once it is let go, `inconnue` when the system cannot
 // say (nothing of that kind there, a file system without these locks, a
 // jeton that names no byte). Reads nothing, writes nothing.
-Vie vie_tenue(const std::filesystem::path& chemin, const std::string& jeton, Porteur porteur = Porteur::fichier);
-// Whether any run holds any byte there: the same answers.
-Vie tenue_quelconque(const std::filesystem::path& chemin, Porteur porteur = Porteur::fichier);
+Vie vie_tenue(const std::filesystem::path& chemin, const std::string& jeton, Porteur porteur = Porteur::fichier,
+              Quartier quartier = 0);
+// Whether any run holds any byte of the share there: the same answers.
+Vie tenue_quelconque(const std::filesystem::path& chemin, Porteur porteur = Porteur::fichier, Quartier quartier = 0);
 
 namespace detail {
 // Tests: the file systems keep no byte locks (as some network shares), so
