@@ -303,7 +303,15 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         }
     }
 
-    return ouvrir(*source, *verrou);
+    try {
+        return ouvrir(*source, *verrou);
+    } catch (const moteur::ErreurBD& e) {
+        // The main window's first reads met another program's long write
+        // (what happens in its loop never comes out of it).
+        if (!moteur::bd::est_occupee(e)) throw;
+        source.reset();
+        return recommencer_apres_occupation(arguments, ouvrir, verrou);
+    }
 }
 
 }  // namespace app::demarrage

@@ -165,7 +165,7 @@ void VerrouOuverture::rafraichir() {
         if (r == mp::Rafraichi::garde || (r == mp::Rafraichi::echec && mp::verrou_encore_a_nous(chemin_bd_))) return;
     }
     const Perte p = perdre(m, mp::Ecrits::inconnus);
-    if (sur_perte) sur_perte(p.motif, p.annonce(false), false);
+    if (sur_perte) sur_perte(p.motif, p.titre, p.annonce(false), false);
 }
 
 VerrouOuverture::Perte VerrouOuverture::perdre(mp::Maintien m, mp::Ecrits ecrits) {
@@ -174,11 +174,12 @@ VerrouOuverture::Perte VerrouOuverture::perdre(mp::Maintien m, mp::Ecrits ecrits
     // Nothing of this run's stays held: another start judges freely.
     mp::lacher_verrou(chemin_bd_);
     if (m == mp::Maintien::deplace) {
-        return {mp::motif_deplace(), [](bool pendant) { return mp::message_deplace(pendant); }};
+        return {mp::motif_deplace(), tr_("Zelo — dossier déplacé"), [](bool pendant) { return mp::message_deplace(pendant); }};
     }
     const mp::EtatVerrou etat = mp::etat_verrou(chemin_bd_);
     const bool ecrit = ecrits == mp::Ecrits::certains;
-    return {mp::motif_consultation(etat), [etat, ecrit](bool pendant) { return mp::message_perte(etat, pendant, ecrit); }};
+    return {mp::motif_consultation(etat), tr_("Zelo — quelqu'un d'autre est dedans"),
+            [etat, ecrit](bool pendant) { return mp::message_perte(etat, pendant, ecrit); }};
 }
 
 mp::Ecrits VerrouOuverture::ecrits_depuis(moteur::bd::Connexion& conn, bool a_nous) {
@@ -216,8 +217,8 @@ void VerrouOuverture::verifier_avant_ecriture(moteur::bd::Connexion& conn) {
     // The window takes on the consultation's look once the refused act has
     // said why.
     if (sur_perte) {
-        QTimer::singleShot(0, this, [this, motif, annonce] {
-            if (sur_perte) sur_perte(motif, annonce, true);
+        QTimer::singleShot(0, this, [this, motif, titre = p.titre, annonce] {
+            if (sur_perte) sur_perte(motif, titre, annonce, true);
         });
     }
     throw moteur::ErreurValidation(annonce);

@@ -84,9 +84,10 @@ public:
     // ours; else it is let go (`tenu` false) and the write refused in words.
     void exiger_encore_tenu();
 
-    // The connection to turn into a consultation (its motif), the words for
-    // the user, and whether the user was told already.
-    using SurPerte = std::function<void(const std::string& motif, const std::string& annonce, bool dite)>;
+    // The connection to turn into a consultation (its motif), the title and
+    // words for the user, and whether the user was told already.
+    using SurPerte = std::function<void(const std::string& motif, const QString& titre, const std::string& annonce,
+                                        bool dite)>;
     SurPerte sur_perte;
 
 private:
@@ -96,6 +97,7 @@ private:
     // write asked for was not made, when `pendant` a write).
     struct Perte {
         std::string motif;
+        QString titre;
         std::function<std::string(bool pendant)> annonce;
     };
     Perte perdre(moteur::poste::Maintien m, moteur::poste::Ecrits ecrits);
