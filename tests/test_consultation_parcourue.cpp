@@ -245,6 +245,46 @@ protected:
         }
     }
 
+    // Each window the program opens on the company, made anew.
+    struct Fenetre {
+        const char* nom;
+        std::function<std::unique_ptr<QWidget>()> faire;
+    };
+    std::vector<Fenetre> fenetres() {
+        const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
+        const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
+        const std::int64_t soumission =
+            premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND numero IS NOT NULL");
+        const std::int64_t client = premier("SELECT MIN(id) FROM client WHERE id > 1");
+        const std::int64_t article = premier("SELECT MIN(id) FROM article");
+        const std::int64_t fournisseur = premier("SELECT MIN(id) FROM fournisseur");
+        const std::int64_t depense = premier("SELECT MIN(id) FROM depense");
+        using namespace app;
+        return {
+            {"paramètres", [this] { return std::make_unique<parametres::DialogueParametres>(*source); }},
+            {"brouillon", [this, brouillon] { return std::make_unique<editeur::EditeurFacture>(base(), brouillon); }},
+            {"aperçu", [this, emise] { return std::make_unique<apercu::ApercuFacture>(base(), emise); }},
+            {"aperçu d'un brouillon", [this, brouillon] { return std::make_unique<apercu::ApercuFacture>(base(), brouillon); }},
+            {"aperçu d'une soumission",
+             [this, soumission] { return std::make_unique<apercu::ApercuFacture>(base(), soumission); }},
+            {"paiement", [this, emise] { return std::make_unique<apercu::DialoguePaiement>(base(), emise, nullptr); }},
+            {"fiche client", [this, client] { return std::make_unique<fiches::DialogueClient>(base(), client); }},
+            {"fiche article", [this, article] { return std::make_unique<fiches::DialogueArticle>(base(), article); }},
+            {"fiche fournisseur",
+             [this, fournisseur] { return std::make_unique<fiches::DialogueFournisseur>(base(), fournisseur); }},
+            {"fiche dépense", [this, depense] { return std::make_unique<fiches::DialogueDepense>(base(), depense); }},
+            {"récurrences",
+             [this] { return std::make_unique<parametres::FenetreRecurrences>(*source, [](QWidget*, std::int64_t) {}); }},
+            {"années fermées",
+             [this] {
+                 return std::make_unique<annee::RegistreAnnees>([this]() -> moteur::bd::Connexion& { return base(); },
+                                                                [] {});
+             }},
+            {"nouvelle taxe", [this] { return std::make_unique<parametres::DialogueNouvelleTaxe>(base()); }},
+            {"nouveau taux", [this] { return std::make_unique<parametres::DialogueNouveauTaux>(base()); }},
+        };
+    }
+
     QString motif;
     QString raison;
     std::filesystem::path logo;
@@ -282,31 +322,7 @@ TEST_F(Consultation, ChaqueControleQuiEcritEstEteintPartoutEtDitPourquoi) {
     }
     regarder(principale, QStringLiteral("principale (après usage)"));
 
-    const std::int64_t emise = premier("SELECT MIN(id) FROM facture WHERE type_doc='facture' AND statut='emise'");
-    const std::int64_t brouillon = premier("SELECT MIN(id) FROM facture WHERE statut='brouillon'");
-    const std::int64_t soumission = premier("SELECT MIN(id) FROM facture WHERE type_doc='soumission' AND numero IS NOT NULL");
-    const struct {
-        const char* nom;
-        std::function<std::unique_ptr<QWidget>()> faire;
-    } fenetres[] = {
-        {"paramètres", [&] { return std::make_unique<app::parametres::DialogueParametres>(*source); }},
-        {"brouillon", [&] { return std::make_unique<app::editeur::EditeurFacture>(base(), brouillon); }},
-        {"aperçu", [&] { return std::make_unique<app::apercu::ApercuFacture>(base(), emise); }},
-        {"aperçu d'un brouillon", [&] { return std::make_unique<app::apercu::ApercuFacture>(base(), brouillon); }},
-        {"aperçu d'une soumission", [&] { return std::make_unique<app::apercu::ApercuFacture>(base(), soumission); }},
-        {"paiement", [&] { return std::make_unique<app::apercu::DialoguePaiement>(base(), emise, nullptr); }},
-        {"fiche client", [&] { return std::make_unique<app::fiches::DialogueClient>(base(), premier("SELECT MIN(id) FROM client WHERE id > 1")); }},
-        {"fiche article", [&] { return std::make_unique<app::fiches::DialogueArticle>(base(), premier("SELECT MIN(id) FROM article")); }},
-        {"fiche fournisseur", [&] { return std::make_unique<app::fiches::DialogueFournisseur>(base(), premier("SELECT MIN(id) FROM fournisseur")); }},
-        {"fiche dépense", [&] { return std::make_unique<app::fiches::DialogueDepense>(base(), premier("SELECT MIN(id) FROM depense")); }},
-        {"récurrences", [&] {
-             return std::make_unique<app::parametres::FenetreRecurrences>(*source, [](QWidget*, std::int64_t) {});
-         }},
-        {"années fermées", [&] { return std::make_unique<app::annee::RegistreAnnees>([this]() -> moteur::bd::Connexion& { return base(); }, [] {}); }},
-        {"nouvelle taxe", [&] { return std::make_unique<app::parametres::DialogueNouvelleTaxe>(base()); }},
-        {"nouveau taux", [&] { return std::make_unique<app::parametres::DialogueNouveauTaux>(base()); }},
-    };
-    for (const auto& f : fenetres) {
+    for (const Fenetre& f : fenetres()) {
         SCOPED_TRACE(f.nom);
         const std::unique_ptr<QWidget> fenetre = f.faire();
         parcourir(*fenetre, QString::fromUtf8(f.nom));
@@ -318,3 +334,121 @@ TEST_F(Consultation, ChaqueControleQuiEcritEstEteintPartoutEtDitPourquoi) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every question and dialog an act meets, noted in order, each answered as
+// a user who cancels it.
+class Journal : public test::DemandesMuettes {
+public:
+    Journal() { app::installer_demandes(this); }
+    ~Journal() override { app::reinitialiser_demandes(); }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    int boite(const app::Boite& b) override {
+        appels << QStringLiteral("boîte « ") + b.titre + QStringLiteral(" » : ") + b.texte + b.texte_informatif;
+        return b.bouton_echappement();
+    }
+    int executer(QDialog& d) override {
+        appels << QStringLiteral("dialogue ") + d.metaObject()->className();
+        return QDialog::Rejected;
+    }
+    std::optional<QString> saisir_texte(QWidget*, const QString& titre, const QString&, const QString&,
+                                        QLineEdit::EchoMode) override {
+        appels << QStringLiteral("saisie ") + titre;
+        return std::nullopt;
+    }
+    QString fichier_a_ouvrir(QWidget*, const QString& titre, const QString&, const QString&) override {
+        appels << QStringLiteral("fichier ") + titre;
+        return {};
+    }
+    QString fichier_a_enregistrer(QWidget*, const QString& titre, const QString&, const QString&) override {
+        appels << QStringLiteral("fichier ") + titre;
+        return {};
+    }
+    QString dossier(QWidget*, const QString& titre, const QString&) override {
+        appels << QStringLiteral("dossier ") + titre;
+        return {};
+    }
+    bool ouvrir_url(const QUrl& url) override {
+        appels << QStringLiteral("ouvrir ") + url.toString();
+        return true;
+    }
+
+    QStringList appels;
+};
+
+// A marked control's act, set off as if its window's guard had let it on.
+void declencher(QObject& controle) {
+    if (auto* a = qobject_cast<QAction*>(&controle)) {
+        emit a->triggered(a->isChecked());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(&controle)) {
+        emit b->clicked(b->isChecked());
+    }
+}
+
+}  // namespace
+
+// Every control a consultation switches off, its act set off all the same
+// (as a slip in its window's guard would let the user): the act says the
+// consultation first, and nothing more — no question, no dialog, no second
+// message — and never lets the write reach the engine's refusal.
+TEST_F(Consultation, ChaqueActeRefuseSArreteAuPremierAvertissement) {
+    app::FenetrePrincipale& principale = ouvrir();
+    ASSERT_TRUE(principale.conn().consultation());
+    principale.show();
+    laisser_placer();
+    QStringList vus;
+    int refuses = 0;
+    const auto essayer_les_marques = [&](QWidget& fenetre, const QString& ou) {
+        QList<QPointer<QObject>> marques;
+        for (QObject* o : fenetre.findChildren<QObject*>()) {
+            if (app::consultation::marque(*o) && (qobject_cast<QAction*>(o) || qobject_cast<QAbstractButton*>(o))) {
+                marques << o;
+            }
+        }
+        for (const QPointer<QObject>& o : marques) {
+            if (!o) continue;
+            const QString nom = ou + QStringLiteral(" · ") + nom_de(*o);
+            if (vus.contains(nom)) continue;
+            vus << nom;
+            Journal journal;
+            const std::uint64_t avant = base().ecritures_refusees();
+            fermer_les_menus();
+            declencher(*o);
+            laisser_placer();
+            // A signal its act does not listen to sets nothing off.
+            if (journal.appels.isEmpty() && base().ecritures_refusees() == avant) continue;
+            ++refuses;
+            if (base().ecritures_refusees() != avant) {
+                fautes << nom + QStringLiteral(" : laissé jusqu'au refus du moteur");
+            } else if (!journal.appels.front().contains(motif)) {
+                fautes << nom + QStringLiteral(" : pas refusé d'abord, mais ") + journal.appels.front().left(160);
+            } else if (journal.appels.size() > 1) {
+                fautes << nom + QStringLiteral(" : refusé, puis ") + journal.appels.at(1).left(160);
+            }
+        }
+    };
+    for (int i = 0; i < principale.onglets()->count(); ++i) {
+        principale.onglets()->setCurrentIndex(i);
+        laisser_placer();
+        essayer_les_marques(principale, QStringLiteral("principale › ") + principale.onglets()->tabText(i));
+    }
+    for (const Fenetre& f : fenetres()) {
+        const std::unique_ptr<QWidget> fenetre = f.faire();
+        fenetre->show();
+        laisser_placer();
+        auto* onglets = fenetre->findChild<QTabWidget*>();
+        for (int i = 0; i < (onglets ? onglets->count() : 1); ++i) {
+            if (onglets) onglets->setCurrentIndex(i);
+            laisser_placer();
+            essayer_les_marques(*fenetre, QString::fromUtf8(f.nom) + (onglets ? QStringLiteral(" › ") + onglets->tabText(i)
+                                                                                : QString()));
+        }
+        fenetre->close();
+    }
+    EXPECT_GE(refuses, 60);
+    fautes.removeDuplicates();
+    EXPECT_TRUE(fautes.isEmpty()) << fautes.size() << " fautes\n" << fautes.join(QLatin1Char('\n')).toStdString();
+}

@@ -24,6 +24,7 @@
 #include "moteur/rapports/paquet_comptable.h"
 #include "moteur/securite/sauvegarde.h"
 #include "moteur/stockage/bd.h"
+#include "moteur/stockage/fichiers_des_donnees.h"
 
 #include <QAction>
 #include <QDialog>
@@ -66,6 +67,7 @@ public:
 
     int boite(const app::Boite& b) override {
         boites.push_back(b.titre + QStringLiteral(" | ") + b.texte);
+        noter(QStringLiteral("boîte ") + boites.back());
         // A box that comes back as long as its act is asked for again (a
         // text copied, then the same box) is closed the second time.
         // The start's question: always the consultation.
@@ -82,17 +84,21 @@ public:
     }
     std::optional<QString> saisir_texte(QWidget*, const QString&, const QString&, const QString&,
                                         QLineEdit::EchoMode) override {
+        noter(QStringLiteral("saisie"));
         return QStringLiteral("Essai");
     }
     std::optional<QString> saisir_texte_multiligne(QWidget*, const QString&, const QString&, const QString&) override {
+        noter(QStringLiteral("saisie"));
         return QStringLiteral("Essai");
     }
     std::optional<QString> choisir_element(QWidget*, const QString&, const QString&, const QStringList& elements, int,
                                            bool) override {
+        noter(QStringLiteral("choix"));
         if (elements.isEmpty()) return std::nullopt;
         return elements.front();
     }
     QString fichier_a_ouvrir(QWidget*, const QString&, const QString&, const QString& filtre) override {
+        noter(QStringLiteral("fichier à ouvrir"));
         ++ouvertures;
         const char* fichier = filtre.contains(QStringLiteral(".db"))    ? "copie.db"
                               : filtre.contains(QStringLiteral(".png")) ? "logo.png"
@@ -100,15 +106,18 @@ public:
         return QString::fromStdString((a_lire_ / fichier).string());
     }
     QString fichier_a_enregistrer(QWidget*, const QString&, const QString& depart, const QString&) override {
+        noter(QStringLiteral("fichier à enregistrer"));
         const QString nom = QFileInfo(depart).fileName();
         return QString::fromStdString((exports_ / (std::to_string(++numero_) + "_" + nom.toStdString())).string());
     }
     QString dossier(QWidget*, const QString&, const QString&) override {
+        noter(QStringLiteral("dossier"));
         const fs::path d = exports_ / ("dossier_" + std::to_string(++numero_));
         fs::create_directories(d);
         return QString::fromStdString(d.string());
     }
     bool imprimer(QWidget*, QPrinter& imprimante) override {
+        noter(QStringLiteral("impression"));
         imprimante.setOutputFormat(QPrinter::PdfFormat);
         imprimante.setOutputFileName(
             QString::fromStdString((exports_ / ("impression_" + std::to_string(++numero_) + ".pdf")).string()));
@@ -121,6 +130,7 @@ public:
     }
     int executer(QDialog& d) override {
         dialogues.insert(d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName());
+        noter(QStringLiteral("dialogue ") + d.objectName());
         if (++tours_[&d] > 2 || profondeur_ >= 3 || ++executes_ > LIMITE) return QDialog::Rejected;
         ++profondeur_;
         cliquer_tout(d);
@@ -159,7 +169,9 @@ public:
             // A window of its own left under this one (a box of a wait now
             // over) is not this window's.
             if (b && b->window() != racine.window()) continue;
-            if (b && b->isEnabled()) b->click();
+            if (b && b->isEnabled()) {
+                agir(racine.objectName() + QStringLiteral(" › ") + b->text(), [&] { b->click(); });
+            }
             QCoreApplication::processEvents();
         }
     }
@@ -170,6 +182,30 @@ public:
         if (graine_ != 0) std::shuffle(v.begin(), v.end(), hasard_);
     }
 
+    // One act the user asks for (an entry, a button), and what it asked or
+    // said, in order; an act started from within it is an act of its own.
+    // An act a consultation refuses says so first and does nothing more: its
+    // refusal is the first thing it shows and the last.
+    template <class F>
+    void agir(const QString& nom, F&& faire) {
+        actes_.push_back({nom, {}});
+        std::forward<F>(faire)();
+        const Acte acte = std::move(actes_.back());
+        actes_.pop_back();
+        if (motif.isEmpty()) return;
+        for (std::size_t i = 0; i < acte.appels.size(); ++i) {
+            if (!acte.appels[i].contains(motif)) continue;
+            refuses.insert(acte.nom);
+            EXPECT_EQ(i, 0u) << acte.nom.toStdString() << " : refusé après " << acte.appels.front().toStdString();
+            EXPECT_EQ(acte.appels.size(), i + 1) << acte.nom.toStdString() << " : refusé, puis "
+                                                 << acte.appels[i + 1].toStdString();
+            return;
+        }
+    }
+
+    // The sentence a consultation's refusals say.
+    QString motif;
+    std::set<QString> refuses;
     static constexpr std::size_t LIMITE = 400;
     std::vector<QString> boites;
     std::set<QString> dialogues;
@@ -177,6 +213,15 @@ public:
     int ouvertures = 0;
 
 private:
+    struct Acte {
+        QString nom;
+        std::vector<QString> appels;
+    };
+    void noter(const QString& appel) {
+        if (!actes_.empty()) actes_.back().appels.push_back(appel);
+    }
+    std::vector<Acte> actes_;
+
     fs::path exports_;
     fs::path a_lire_;
     unsigned graine_;
@@ -288,6 +333,7 @@ TEST_P(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExpo
     const int code = [&] {
         return lancer([&](app::FenetrePrincipale& f) {
             EXPECT_TRUE(f.conn().consultation());
+            e.motif = QString::fromStdString(f.conn().motif_consultation());
             // Anything shown modally outside the seam would hold the test:
             // closed, and said.
             QTimer garde;
@@ -310,7 +356,7 @@ TEST_P(ConsultationSansEcriture, ToutActionnerNEcritRienQueCeQueLUtilisateurExpo
                     continue;
                 }
                 if (!a->isEnabled()) continue;
-                a->trigger();
+                e.agir(a->text(), [&] { a->trigger(); });
                 QCoreApplication::processEvents();
             }
             e.cliquer_tout(f);
@@ -371,6 +417,38 @@ TEST_F(ConsultationSansEcriture, ChaqueEcritureDeFichiersDuMoteurRefuseeAvantTou
         }
         EXPECT_EQ(test::differences(avant, test::instantane(racine())), "") << nom;
     }
+}
+
+// A lock file that cannot be replaced (immutable) over a lock that would be
+// free: the take fails before anything is made, and the consultation that
+// follows makes nothing beside the data — none of the names the program
+// may give its files there (the life file, a guard, a temporary).
+TEST_F(ConsultationSansEcriture, UnVerrouImmuableNeLaisseRienCreer) {
+    preparer_compagnie();
+    test::ecrire_fichier(verrou(), "{illisible");
+    if (std::system(("chattr +i '" + verrou().string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i est impossible ici (il faut être root, sur un disque qui le permet)";
+    }
+    const test::Instantane avant = tout();
+    std::set<std::string> noms_avant;
+    for (const auto& e : fs::directory_iterator(dossier())) noms_avant.insert(e.path().filename().string());
+    test::DemandesScriptees d;
+    d.cliquer(CONSULTER);
+    const int code = lancer([](app::FenetrePrincipale& f) {
+        EXPECT_TRUE(f.conn().consultation());
+        return 42;
+    });
+    (void)std::system(("chattr -i '" + verrou().string() + "'").c_str());
+    EXPECT_EQ(code, 42);
+    ASSERT_EQ(d.boites().size(), 1u);
+    EXPECT_TRUE(d.boite_no(0).texte.startsWith(QStringLiteral("Zelo n'a pas pu noter"))) << d.boite_no(0).texte.toStdString();
+    for (const auto& e : fs::directory_iterator(dossier())) {
+        const std::string nom = e.path().filename().string();
+        EXPECT_TRUE(noms_avant.count(nom)) << nom << " : créé par une consultation ("
+                                           << (fichiers_des_donnees::sorte_de(nom) ? "un nom du programme" : "?") << ")";
+    }
+    EXPECT_FALSE(fs::exists(dossier() / poste::NOM_VIE));
+    EXPECT_EQ(test::differences(avant, tout()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Graines, ConsultationSansEcriture,

@@ -337,6 +337,33 @@ TEST_F(DemarrageOccupe, LeDemarrageDitQueLesDonneesSontOccupees) {
     }
 }
 
+// The company met busy by another program just as the main window first
+// reads it (a consultation's start reads nothing before): the start says
+// the data are busy and asks whether to try again, as it does for its own
+// reads, never as an unexpected error; asked again once the other program
+// let go, the window opens.
+TEST_F(DemarrageOccupe, LaFenetreQuiTrouveSesDonneesOccupeesLeDit) {
+    verrou_d_autrui(1);
+    std::optional<PriseDuFichier> autre;
+    Reponses r;
+    r.preferes = {QStringLiteral("👁 Ouvrir en consultation"), QStringLiteral("Réessayer")};
+    r.pendant = [&](const app::Boite& b) {
+        if (r.boites.size() == 1) {
+            autre.emplace(bd(), PriseDuFichier::Verrou::exclusif);
+        } else if (b.texte.contains(QStringLiteral("Un autre programme écrit dans vos données en ce moment"))) {
+            autre.reset();
+        }
+    };
+    const std::string avant = octets();
+    EXPECT_EQ(lancer([](app::FenetrePrincipale& f) {
+                  EXPECT_TRUE(f.conn().consultation());
+                  return 42;
+              }),
+              42);
+    verifier_les_boites(r.boites, QStringLiteral("Un autre programme écrit dans vos données en ce moment"));
+    EXPECT_EQ(octets(), avant);
+}
+
 // The copy to restore held open by another program (a copy to a key or a
 // cloud still under way): the restore says the copy is busy and what to do,
 // puts nothing in place, and never calls the copy damaged or unreadable;

@@ -237,8 +237,9 @@ TEST_F(Verrou, FichierExactSurUneLigne) {
     EXPECT_EQ(poste::_fichier_verrou(bd_), fichier());
     ASSERT_TRUE(poste::poser_verrou(bd_));
     // The run that wrote it comes last: its machine and boot as fingerprints,
-    // its process, when that process started and its jeton; then that it
-    // holds its byte beside the lock.
+    // its process, when that process started, its jeton and the process
+    // table its number belongs to; then that it holds its byte on the
+    // company's folder.
     const poste::Execution x = poste::execution();
     EXPECT_EQ(x.processus, static_cast<std::int64_t>(getpid()));
     EXPECT_EQ(x.machine.size(), 32u);
@@ -251,7 +252,8 @@ TEST_F(Verrou, FichierExactSurUneLigne) {
                                                  "\"execution\": {\"machine\": \"" + x.machine + "\", \"amorce\": \"" +
                                                  x.amorce + "\", \"processus\": " + std::to_string(x.processus) +
                                                  ", \"lancement\": \"" + x.lancement + "\", \"jeton\": \"" + x.jeton +
-                                                 "\"}, \"vie\": true}");
+                                                 "\", \"espace\": \"" + x.espace + "\"}, \"dossier\": true}");
+    EXPECT_TRUE(x.espace.starts_with("pid:[")) << x.espace;
     // Neither the machine's identifier nor the boot's is written as it is.
     EXPECT_EQ(test::lire_fichier(fichier()).find(plateforme::identifiant_machine()), std::string::npos);
     EXPECT_EQ(test::lire_fichier(fichier()).find(plateforme::identifiant_amorce()), std::string::npos);

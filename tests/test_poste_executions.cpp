@@ -72,14 +72,19 @@ private:
 }  // namespace
 
 // A lock written by another run of this computer is judged by what the
-// system says of its byte (held whatever process table it sees: a sandbox's
-// process 1 lives), or, when it names none held, by its process: alive while
-// it runs (stopped or asleep included), ended once it is gone, replaced by
-// another program under its number, or the computer restarted since. Only
-// this computer's machine, known on both sides, with its name and account
-// makes an earlier boot: a clone, or a run that could not read the machine,
-// is another computer, and so is another computer of the same name and
-// account.
+// system says of its byte on the company's folder (held whatever process
+// table it sees: a sandbox's process 1 lives; let go, it has ended, whatever
+// runs under its number), or, for a lock of the previous version, of its
+// byte in the life file. A lock that names no byte is judged by its process
+// only in the process table it was written from: alive while it runs
+// (stopped or asleep included), ended once it is gone, replaced by another
+// program under its number, or the computer restarted since; from another
+// table, it lives until it has stayed unchanged for 15 minutes. Only this
+// computer's machine, known on both sides, with its name and account makes
+// an earlier boot: a clone, or a run that could not read the machine, is
+// another computer, and so is another computer of the same name and
+// account. And whatever the lock names, a byte held beside the data by a
+// run it does not name keeps the company held.
 TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
     const poste::Execution moi = poste::execution();
     Enfant vivant;
@@ -87,24 +92,26 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
     fini.recolter();
     Enfant en_attente;
     en_attente.attendre_sa_fin();
-    // Another run's byte, held; and one let go.
+    // Another run's byte, held for the case that needs it; and one let go.
     const std::string tenu = plateforme::jeton_aleatoire();
     const std::string lache = plateforme::jeton_aleatoire();
-    const std::optional<plateforme::TenueDeVie> tenue =
-        plateforme::TenueDeVie::prendre(bd_.parent_path() / poste::NOM_VIE, tenu);
-    ASSERT_TRUE(tenue);
+    enum class Octet { aucun, vie_tenu, vie_lache, dossier_tenu, dossier_lache, autre_tenu };
     struct Cas {
         const char* quoi;
         poste::Execution x;
         std::string session = "marie";
         bool libre, moi, perime, ici;
         std::string poste = hote();
-        bool vie = false;  // the lock says its byte is held
+        Octet octet = Octet::aucun;
+        bool anonyme = false;
+        bool sans_tenue = false;
     };
     const auto exec = [&](std::string machine, std::string amorce, std::int64_t pid, std::string lancement,
-                          std::string jeton = {}) {
-        return poste::Execution{std::move(machine), std::move(amorce), pid, std::move(lancement), std::move(jeton)};
+                          std::string jeton = {}, std::string espace = {}) {
+        return poste::Execution{std::move(machine), std::move(amorce), pid, std::move(lancement), std::move(jeton),
+                                espace.empty() ? moi.espace : espace};
     };
+    const std::string AUTRE_ESPACE = "pid:[4026532999]";
     const std::vector<Cas> cas{
         {"cette exécution", moi, "marie", true, true, false, false},
         {"une autre fenêtre qui tourne", exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement()), "marie", false,
@@ -122,26 +129,52 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
          "marie", true, false, true, true},
         {"un autre ordinateur du même nom", exec("autre-machine", "autre-amorce", vivant.pid(), vivant.lancement()),
          "marie", false, false, false, false},
-        {"dans un bac à sable, son processus 1 qu'on ne voit pas", exec(moi.machine, moi.amorce, 1, "1", tenu), "marie",
-         false, false, false, true, hote(), true},
-        {"son octet lâché", exec(moi.machine, moi.amorce, 1, "1", lache), "marie", true, false, true, true, hote(), true},
-        {"son octet lâché mais son processus tourne", exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement(), lache),
-         "marie", false, false, false, true, hote(), true},
+        {"dans un bac à sable, son octet tenu sur le dossier", exec(moi.machine, moi.amorce, 1, "1", tenu), "marie",
+         false, false, false, true, hote(), Octet::dossier_tenu},
+        {"son octet lâché sur le dossier, même si son numéro tourne",
+         exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement(), lache), "marie", true, false, true, true, hote(),
+         Octet::dossier_lache},
+        {"sans octet, dans une autre table de processus qu'on ne voit pas",
+         exec(moi.machine, moi.amorce, 1, "1", lache, AUTRE_ESPACE), "marie", false, false, false, true, hote(),
+         Octet::aucun, false, true},
+        {"sans octet, dans une autre table, son processus 1 fini",
+         exec(moi.machine, moi.amorce, fini.pid(), fini.lancement(), lache, AUTRE_ESPACE), "marie", false, false, false,
+         true, hote(), Octet::aucun, false, true},
+        {"la version précédente : dans un bac à sable, son octet tenu dans le fichier de vie",
+         exec(moi.machine, moi.amorce, 1, "1", tenu), "marie", false, false, false, true, hote(), Octet::vie_tenu},
+        {"la version précédente : son octet lâché", exec(moi.machine, moi.amorce, 1, "1", lache), "marie", true, false,
+         true, true, hote(), Octet::vie_lache},
+        {"la version précédente : son octet lâché mais son processus tourne",
+         exec(moi.machine, moi.amorce, vivant.pid(), vivant.lancement(), lache), "marie", false, false, false, true,
+         hote(), Octet::vie_lache},
         {"un clone : notre machine, un autre démarrage, un autre nom et un autre compte",
          exec(moi.machine, "autre-amorce", 1, "1"), "luc", false, false, false, false, "CLONE-PC"},
         {"un clone du même nom et du même compte dont l'octet est tenu", exec(moi.machine, "autre-amorce", 1, "1", tenu),
-         "marie", false, false, false, false, hote(), true},
+         "marie", false, false, false, false, hote(), Octet::dossier_tenu},
         {"une machine qu'il ne connaissait pas", exec("", moi.amorce, vivant.pid(), vivant.lancement()), "marie", false,
          false, false, false},
         {"une machine qu'il ne connaissait pas, son processus fini", exec("", "", 4194305, "1"), "marie", false, false,
          false, false},
+        {"une fenêtre fermée, mais une autre fenêtre de cet ordinateur tient son octet sur le dossier",
+         exec(moi.machine, moi.amorce, fini.pid(), fini.lancement(), lache), "marie", false, false, false, true, hote(),
+         Octet::autre_tenu, true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
         Json v{{"poste", c.poste}, {"session", c.session}, {"systeme", "Linux"}, {"depuis", "2025-03-14 11:50"},
                {"vu", il_y_a(60)}};
         v["execution"] = c.x.en_json();
-        if (c.vie) v["vie"] = true;
+        if (c.octet == Octet::vie_tenu || c.octet == Octet::vie_lache) v["vie"] = true;
+        if (c.octet == Octet::dossier_tenu || c.octet == Octet::dossier_lache) v["dossier"] = true;
+        std::optional<plateforme::TenueDeVie> tenue;
+        if (c.octet == Octet::vie_tenu) tenue = plateforme::TenueDeVie::prendre(bd_.parent_path() / poste::NOM_VIE, tenu);
+        if (c.octet == Octet::dossier_tenu || c.octet == Octet::autre_tenu) {
+            tenue = plateforme::TenueDeVie::prendre_dossier(bd_.parent_path(), tenu,
+                                                            poste::quartier_du_dossier(c.x.machine));
+        }
+        if (c.octet == Octet::vie_tenu || c.octet == Octet::dossier_tenu || c.octet == Octet::autre_tenu) {
+            ASSERT_TRUE(tenue);
+        }
         std::error_code ec;
         fs::remove(fichier(), ec);
         ecrire(v);
@@ -150,16 +183,21 @@ TEST_F(Verrou, UneAutreExecutionDeCetOrdinateurJugeeParSonProcessus) {
         EXPECT_EQ(e.moi, c.moi);
         EXPECT_EQ(e.perime, c.perime);
         EXPECT_EQ(e.ici, c.ici);
+        EXPECT_EQ(e.anonyme, c.anonyme);
+        EXPECT_EQ(e.sans_tenue, c.sans_tenue);
         EXPECT_FALSE(e.inconnu);
         const std::string texte = poste::message_verrou(e);
         if (c.ici && !c.perime) {
-            EXPECT_TRUE(texte.starts_with("⚠ Zelo a déjà ces données ouvertes sur cet ordinateur depuis ")) << texte;
+            EXPECT_TRUE(texte.starts_with("⚠ Zelo a déjà ces données ouvertes sur cet ordinateur")) << texte;
             EXPECT_EQ(poste::motif_consultation(e), "Consultation seulement : Zelo a déjà cette compagnie ouverte sur "
                                                     "cet ordinateur.");
         }
         if (c.ici && c.perime) {
             EXPECT_TRUE(texte.starts_with("Zelo avait ouvert ces données sur cet ordinateur depuis ")) << texte;
         }
+        // Words that say why it cannot be judged, or why it is not named.
+        EXPECT_EQ(texte.find("ne garde pas les petits verrous") != std::string::npos, c.sans_tenue) << texte;
+        EXPECT_EQ(texte.find("a été effacé, abîmé ou remplacé") != std::string::npos, c.anonyme) << texte;
         // Taken when free; another live run's stays as it was.
         EXPECT_EQ(poste::prendre_verrou(bd_), c.libre ? poste::Prise::prise : poste::Prise::occupe);
         if (c.libre) {
@@ -183,8 +221,11 @@ TEST_F(Verrou, NotreVerrouSeReconnaitAuJeton) {
     EXPECT_TRUE(poste::verrou_encore_a_nous(bd_));
     EXPECT_TRUE(poste::etat_verrou(bd_).moi);
     EXPECT_EQ(poste::rafraichir_verrou(bd_), poste::Rafraichi::garde);
+    // Written where the system keeps no byte, by a run of this process table
+    // whose process runs.
     v = json_lire(test::lire_fichier(fichier()));
     v["execution"]["jeton"] = plateforme::jeton_aleatoire();
+    v.erase("dossier");
     ecrire(v);
     EXPECT_FALSE(poste::verrou_encore_a_nous(bd_));
     const poste::EtatVerrou e = poste::etat_verrou(bd_);

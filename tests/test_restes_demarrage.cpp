@@ -7,6 +7,7 @@
 // folder and its internal copies hold no temporary of any of them.
 
 #include "support/environnement.h"
+#include "support/hors_liste.h"
 #include "tests/pannes/coupures.h"
 #include "tests/pannes/enfant_coupe.h"
 #include "tests/pannes/entreprise.h"
@@ -125,6 +126,10 @@ protected:
         for (const std::int64_t n : arrets) {
             installer(t);
             EXPECT_EQ(en_enfant(t, n), -1) << "appel " << n;
+            // What the killed work left bears names of the program's own.
+            for (const std::string& nom : test::hors_de_la_liste(societe().dossier)) {
+                ADD_FAILURE() << "appel " << n << " : « " << nom << " » n'est pas sur la liste des fichiers du programme";
+            }
             verifier_apres(t, n);
             if (HasFatalFailure()) return;
         }

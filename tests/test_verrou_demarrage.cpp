@@ -16,6 +16,7 @@
 #include "moteur/documents/fermeture.h"
 #include "moteur/plateforme/processus.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/securite/reglages_sauvegarde.h"
 #include "moteur/securite/restauration.h"
 #include "moteur/securite/sauvegarde.h"
 
@@ -467,37 +468,54 @@ TEST_F(VerrouDemarrage, LaBienvenueNeRestaurePasSousUnAutrePoste) {
     EXPECT_EQ(test::lire_fichier(verrou()), avant);
 }
 
-// The company lost otherwise than to a live run — its lock gone (another
-// run held it and gave it back), replaced by a lock that is stale (a
-// computer silent, a window of this computer that ended), or by one like
-// ours from another run: before the next write that counts, and at the next
-// refresh, the run finds that the lock no longer names it, writes nothing,
-// never takes the company again, says so, and goes on as a consultation.
+// The company lost otherwise than to a live run — its lock replaced by one
+// that is stale (a computer silent), by one like ours from another run, or
+// gone or left to a window of this computer that ended once another run
+// wrote in the base meanwhile: before the next write that counts (and, for
+// a lock another run wrote, at the next refresh), the run finds that the
+// company may no longer be its own, writes nothing, never takes the company
+// again, says so, and goes on as a consultation.
 TEST_F(VerrouDemarrage, UnVerrouDisparuOuPerimeNeLaissePlusEcrire) {
     struct Perte {
         const char* quoi;
         std::function<void()> faire;
         std::string qui;  // the sentence's subject, as the refused write says it
+        bool au_rafraichissement = true;  // the refresh finds it too (else only a write, which knows who wrote)
+    };
+    // Another run wrote in the base meanwhile, and closed.
+    const auto ecrit_par_un_autre = [this] {
+        bd::Connexion c = bd::connexion(bd());
+        c.executer("INSERT INTO client (nom) VALUES ('Écrit ailleurs')");
+        c.commit();
     };
     const std::vector<Perte> pertes{
-        {"disparu", [this] { fs::remove(verrou()); },
-         "un autre poste a travaillé dans cette compagnie, puis l'a laissée"},
+        {"disparu, après qu'une autre fenêtre a écrit",
+         [&] {
+             fs::remove(verrou());
+             ecrit_par_un_autre();
+         },
+         "une autre fenêtre de Zelo — sur cet ordinateur ou sur un autre — a travaillé dans cette compagnie", false},
         {"un autre ordinateur qui ne dit plus quand",
          [this] { test::ecrire_fichier(verrou(), Json{{"poste", "AUTRE-PC"}, {"session", "luc"}}.dump()); },
          "l'ordinateur « AUTRE-PC » a pris cette compagnie"},
-        {"une fenêtre de cet ordinateur qui s'est fermée", [this] { verrou_d_une_autre_fenetre(4194305); },
-         "une autre fenêtre de Zelo, sur cet ordinateur, a pris cette compagnie"},
+        {"une fenêtre de cet ordinateur qui s'est fermée après avoir écrit",
+         [&] {
+             verrou_d_une_autre_fenetre(4194305);
+             ecrit_par_un_autre();
+         },
+         "une autre fenêtre de Zelo, sur cet ordinateur, a pris cette compagnie", false},
         {"le nôtre, d'une autre exécution",
          [this] {
              Json v = json_lire(test::lire_fichier(verrou()));
              v["execution"]["jeton"] = plateforme::jeton_aleatoire();
-             v.erase("vie");
+             v.erase("dossier");
              test::ecrire_fichier(verrou(), json_texte(v));
          },
          "une autre fenêtre de Zelo, sur cet ordinateur, a pris cette compagnie"},
     };
     for (const Perte& p : pertes) {
         for (const bool au_rafraichissement : {false, true}) {
+            if (au_rafraichissement && !p.au_rafraichissement) continue;
             SCOPED_TRACE(std::string(p.quoi) + (au_rafraichissement ? " — au rafraîchissement" : " — à l'émission"));
             fs::remove_all(dossier());
             preparer_facturee();
@@ -532,11 +550,73 @@ TEST_F(VerrouDemarrage, UnVerrouDisparuOuPerimeNeLaissePlusEcrire) {
             const std::string attendu = au_rafraichissement ? p.qui : "Rien n'a été enregistré : " + p.qui;
             EXPECT_EQ(QString::fromStdString(texte).toLower().indexOf(QString::fromStdString(attendu).toLower()), 0)
                 << texte;
-            // Nothing written, the lock left as the loss left it.
+            // Nothing written, the lock left as the loss left it, and this
+            // run's holds let go: a start that follows judges freely.
             EXPECT_EQ(octets(), base_avant);
             EXPECT_EQ(fs::exists(verrou()) ? std::optional(test::lire_fichier(verrou())) : std::nullopt, verrou_apres);
+            EXPECT_NE(plateforme::tenue_quelconque(dossier(), plateforme::Porteur::dossier), plateforme::Vie::vivante);
             qApp->setProperty("lecture_seule", QVariant());
         }
+    }
+}
+
+// The lock file removed by hand, or spoilt, or put back from an older copy
+// naming a window of this computer that ended, while the run works and no
+// other run wrote in the base: the next write goes through and writes the
+// lock again at once; a refresh meanwhile leaves it for that write. The life
+// file removed, renamed or replaced is made again before that write too.
+TEST_F(VerrouDemarrage, UnVerrouEffaceALaMainEstRefaitALaProchaineEcriture) {
+    struct Geste {
+        const char* quoi;
+        std::function<void()> faire;
+    };
+    const std::vector<Geste> gestes{
+        {"verrou effacé", [this] { fs::remove(verrou()); }},
+        {"verrou abîmé", [this] { test::ecrire_fichier(verrou(), "{illisible"); }},
+        {"verrou d'une fenêtre fermée remis d'une vieille copie", [this] { verrou_d_une_autre_fenetre(4194305); }},
+        {"fichier de vie effacé", [this] { fs::remove(dossier() / poste::NOM_VIE); }},
+        {"fichier de vie remplacé", [this] {
+             fs::remove(dossier() / poste::NOM_VIE);
+             test::ecrire_fichier(dossier() / poste::NOM_VIE, "");
+         }},
+        {"verrou et fichier de vie renommés", [this] {
+             fs::rename(verrou(), dossier() / "ailleurs.lock");
+             fs::rename(dossier() / poste::NOM_VIE, dossier() / "ailleurs.vie");
+         }},
+    };
+    for (const Geste& g : gestes) {
+        SCOPED_TRACE(g.quoi);
+        fs::remove_all(dossier());
+        preparer_facturee();
+        {
+            // The window closes without asking for a backup.
+            bd::Connexion c = bd::connexion(bd());
+            sauvegarde::Reglages r = sauvegarde::lire_reglages(c);
+            r.mode = "jamais";
+            sauvegarde::ecrire_reglages(c, r);
+            c.commit();
+        }
+        test::DemandesScriptees d;
+        const int code = lancer([&](app::FenetrePrincipale& f) {
+            g.faire();
+            auto* minuteur = qobject_cast<QTimer*>(qApp->property("_minuteur_verrou").value<QObject*>());
+            if (minuteur != nullptr) minuteur->start(0);
+            laisser_passer_les_evenements();
+            EXPECT_FALSE(f.conn().consultation());
+            EXPECT_TRUE(app::agir(&f, f.conn(), QStringLiteral("Zelo"), [&] { factures::finaliser(f.conn(), brouillon_); }));
+            EXPECT_TRUE(poste::verrou_encore_a_nous(bd()));
+            const std::optional<plateforme::TenueDeVie> la_notre =
+                plateforme::TenueDeVie::prendre(dossier() / poste::NOM_VIE, poste::execution().jeton);
+            EXPECT_FALSE(la_notre) << "le fichier de vie n'a pas été refait";
+            regarde_comme_d_habitude(f);
+            f.close();
+            return 42;
+        });
+        EXPECT_EQ(code, 42);
+        EXPECT_TRUE(d.boites().empty()) << d.boite_no(0).texte.toStdString();
+        EXPECT_EQ(bd::connexion(bd(), true).valeur("SELECT statut FROM facture WHERE id = ?", {brouillon_}).texte(),
+                  "emise");
+        EXPECT_FALSE(fs::exists(verrou()));
     }
 }
 

@@ -137,8 +137,7 @@ ApercuFacture::ApercuFacture(moteur::bd::Connexion& conn_, std::int64_t facture_
     rangee->addWidget(note_interne, 1);
     auto* b_note = new QPushButton(tr("Enregistrer la &note"), this);
     b_note->setObjectName(QStringLiteral("b_note"));
-    consultation::marquer(b_note);
-    connect(b_note, &QPushButton::clicked, this, garde([this] { _sauver_note(); }));
+    consultation::relier(b_note, &QPushButton::clicked, this, [this] { _sauver_note(); });
     rangee->addWidget(b_note);
     lay->addLayout(rangee);
     _construire_boutons();
@@ -172,9 +171,10 @@ void ApercuFacture::_construire_boutons() {
     bouton(new QPushButton(tr("&Imprimer…"), actions), [this] { _imprimer(); });
     bouton(new QPushButton(tr("Envoyer par &courriel…"), actions), [this] { _courriel(); });
     if (statut == "emise" && type_doc == "facture") {
-        b_payee = bouton(new QPushButton(tr("&Marquer payée…"), actions), [this] { _marquer_payee(); });
+        b_payee = consultation::relier(new QPushButton(tr("&Marquer payée…"), actions), &QPushButton::clicked, this,
+                                       [this] { _marquer_payee(); });
+        rangee->addWidget(b_payee);
         b_payee->setObjectName(QStringLiteral("b_payee"));
-        consultation::marquer(b_payee);
     }
     rangee->addStretch();
     auto* fermer = new QPushButton(tr("Fe&rmer"), actions);

@@ -1,5 +1,7 @@
 #include "consultation.h"
 
+#include "demandes.h"
+
 #include "moteur/stockage/bd.h"
 
 #include <QAction>
@@ -82,6 +84,18 @@ QObject* marquer(QObject* controle) {
 }
 
 bool marque(const QObject& controle) { return controle.property(PROPRIETE).toBool(); }
+
+bool refuser(const QObject& controle) {
+    if (!marque(controle)) return false;
+    const std::optional<QString> r = raison();
+    if (!r) return false;
+    QString titre = controle.property("text").toString();
+    titre.remove(QLatin1Char('&')).remove(QChar(0x2026));
+    const auto* widget = qobject_cast<const QWidget*>(&controle);
+    titre = titre.trimmed();
+    avertissement(widget ? widget->window() : nullptr, titre.isEmpty() ? QStringLiteral("Zelo") : titre, *r);
+    return true;
+}
 
 Suivi::Suivi(Source conn) : conn_(std::move(conn)) { suivis().push_back(this); }
 

@@ -7,6 +7,9 @@
 // first reached, a dialog opened late), and a control turned on again by its
 // window's own logic is turned off again.
 
+#include "filet.h"
+
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -32,6 +35,24 @@ T* ecrit(T* controle) {
 
 // Whether a control was marked as one that writes.
 bool marque(const QObject& controle);
+
+// In a consultation, says why the act of the marked `controle` is not done
+// (a warning titled with the control's own words, with the consultation's
+// sentence) and is true; false otherwise.
+bool refuser(const QObject& controle);
+
+// Marks `controle` as one that writes, and runs `faire` when `signal` comes,
+// under the net (as `garde`). In a consultation the act is refused first —
+// the control set off all the same, a slip of its window — and nothing of
+// it follows: no step, no question, no second message. Returns the control.
+template <class Controle, class Signal, class F>
+Controle* relier(Controle* controle, Signal signal, QObject* contexte, F faire) {
+    marquer(controle);
+    QObject::connect(controle, signal, contexte, garde([controle, faire = std::move(faire)] {
+                         if (!refuser(*controle)) faire();
+                     }));
+    return controle;
+}
 
 // While one lives, the company whose connection `conn` gives is the one the
 // marked controls follow (the main window holds it). The last made holds.

@@ -9,6 +9,7 @@
 #include "moteur/plateforme/plateforme.h"
 #include "moteur/stockage/bd.h"
 #include "moteur/stockage/chemins.h"
+#include "moteur/stockage/fichiers_des_donnees.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -122,7 +123,7 @@ void montrer_boite(const QString& valeur, const std::optional<std::filesystem::p
 
 }  // namespace
 
-std::filesystem::path chemin_journal_erreurs() { return moteur::chemins::dossier_donnees() / "erreurs.log"; }
+std::filesystem::path chemin_journal_erreurs() { return moteur::chemins::dossier_donnees() / moteur::fichiers_des_donnees::JOURNAL_ERREURS; }
 
 // ------------------------------------------------------------ failures of the disk
 
@@ -144,6 +145,10 @@ QString panne_des_donnees(PanneDisque panne) {
         return tr_("Zelo ne peut pas écrire dans le dossier de vos données");
     case PanneDisque::introuvable:
         return tr_("Le dossier de vos données est introuvable");
+    case PanneDisque::remplace:
+        return tr_("Le fichier de vos données a été remplacé (ou déplacé) pendant que Zelo l'avait ouvert");
+    case PanneDisque::verrous:
+        return tr_("Le disque de vos données refuse les verrous que Zelo pose sur le fichier");
     case PanneDisque::defaillant:
     case PanneDisque::aucune:
         break;
@@ -166,6 +171,12 @@ QString conseil(PanneDisque panne, bool donnees) {
                        : tr_("Choisissez un dossier où vous avez le droit d'écrire, puis recommencez.");
     case PanneDisque::introuvable:
         return tr_("Vérifiez que le disque est branché et que le dossier existe, puis recommencez.");
+    case PanneDisque::remplace:
+        return donnees ? tr_("Fermez Zelo, puis rouvrez-le : il ouvrira le fichier qui se trouve maintenant à sa place.")
+                       : tr_("Recommencez : le fichier sera écrit de nouveau.");
+    case PanneDisque::verrous:
+        return tr_("Vérifiez que le disque (ou le partage réseau) est bien branché, puis recommencez. Si cela se "
+                   "répète, gardez vos données sur le disque de cet ordinateur.");
     case PanneDisque::defaillant:
     case PanneDisque::aucune:
         break;

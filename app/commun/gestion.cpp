@@ -213,8 +213,7 @@ QDialogButtonBox* boutons_sauver_sortir(QDialog* dlg, SurSauver sur_sauver) {
     auto* boite = new QDialogButtonBox(dlg);
     QPushButton* enregistrer = style::primaire(boite->addButton(tr_("&Enregistrer"), QDialogButtonBox::ActionRole));
     enregistrer->setObjectName(QStringLiteral("b_enregistrer"));
-    consultation::marquer(enregistrer);
-    QObject::connect(enregistrer, &QPushButton::clicked, dlg, garde([sur_sauver] { sur_sauver(); }));
+    consultation::relier(enregistrer, &QPushButton::clicked, dlg, [sur_sauver] { sur_sauver(); });
     boite->addButton(tr_("Fe&rmer"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("b_sortir"));
     QObject::connect(boite, &QDialogButtonBox::rejected, dlg, garde([dlg, sur_sauver] {
                          if (confirmer_fermeture(dlg, sur_sauver)) dlg->accept();

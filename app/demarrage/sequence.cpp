@@ -83,14 +83,18 @@ void marquer_consultation() {
     if (QCoreApplication* application = QCoreApplication::instance()) application->setProperty("lecture_seule", true);
 }
 
-void dire_consultation_impossible(bool sans_ecriture) {
+// An update cannot wait for whoever holds the company (`etat`), or for a
+// folder that refuses writing (`sans_ecriture`): said, with what to do first.
+void dire_consultation_impossible(bool sans_ecriture, const moteur::poste::EtatVerrou& etat) {
     Boite b;
     b.icone = QMessageBox::Warning;
-    b.titre = sans_ecriture ? tr_("Zelo — vos données en lecture seule") : tr_("Zelo — quelqu'un d'autre est dedans");
+    b.titre = sans_ecriture ? tr_("Zelo — vos données en lecture seule")
+              : etat.ici    ? tr_("Zelo — vos données sont déjà ouvertes")
+                            : tr_("Zelo — quelqu'un d'autre est dedans");
     b.texte = tr_("Consultation impossible pour l'instant : vos données doivent d'abord être mises à jour pour "
                   "cette version de Zelo, et une mise à jour écrit dans le fichier.\n\n") +
               (sans_ecriture ? tr_("Pour continuer, au choix :\n") + facons_d_ecrire_a_nouveau()
-                             : tr_("Attendez que l'autre poste ait terminé, puis relancez Zelo."));
+                             : QString::fromStdString(moteur::poste::avant_de_relancer(etat)));
     b.boutons = {BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
     demandes().boite(b);
 }
@@ -104,11 +108,12 @@ struct Tenue {
 };
 
 // A consultation needs a file that is up to date: no upgrade may write.
-// `sans_ecriture`: the folder refuses writing (else another run, or
+// `sans_ecriture`: the folder refuses writing (else `etat`, another run or
 // something unknown, holds the company).
-Tenue consulter(const md::Analyse& a, std::string motif, bool sans_ecriture = false) {
+Tenue consulter(const md::Analyse& a, std::string motif, const moteur::poste::EtatVerrou& etat = {},
+                bool sans_ecriture = false) {
     if (a.schema < a.schema_max) {
-        dire_consultation_impossible(sans_ecriture);
+        dire_consultation_impossible(sans_ecriture, etat);
         return {Sortie{0}, false};
     }
     marquer_consultation();
@@ -136,12 +141,12 @@ Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
     const std::filesystem::path bd = moteur::chemins::chemin_bd();
     // A folder that refuses writing can neither be upgraded nor locked.
     if (const ChoixVerrou droit = lire_droit_d_ecriture(bd); droit != ChoixVerrou::ouvrir) {
-        return droit == ChoixVerrou::consulter ? consulter(a, moteur::bd::MESSAGE_LECTURE_SEULE, true)
+        return droit == ChoixVerrou::consulter ? consulter(a, moteur::bd::MESSAGE_LECTURE_SEULE, {}, true)
                                                : Tenue{Sortie{0}, false};
     }
     Decision d = lire_verrou_ouverture(bd);
     if (d.choix == ChoixVerrou::fermer) return {Sortie{0}, false};
-    if (d.choix == ChoixVerrou::consulter) return consulter(a, d.motif);
+    if (d.choix == ChoixVerrou::consulter) return consulter(a, d.motif, d.etat);
     if (a.situation == md::MISE_A_JOUR) {
         if (const auto sortie = proposer_mise_a_jour(a)) return {sortie, false};
     }
@@ -151,7 +156,7 @@ Tenue tenir_la_compagnie(const md::Analyse& a, VerrouOuverture& verrou) {
         d = prise == moteur::poste::Prise::occupe ? lire_verrou_ouverture(bd) : dire_prise_impossible(bd);
         if (d.choix == ChoixVerrou::ouvrir && tours >= TOURS_SANS_QUESTION) d = dire_prise_impossible(bd);
         if (d.choix == ChoixVerrou::fermer) return {Sortie{0}, false};
-        if (d.choix == ChoixVerrou::consulter) return consulter(a, d.motif);
+        if (d.choix == ChoixVerrou::consulter) return consulter(a, d.motif, d.etat);
     }
 }
 
@@ -254,7 +259,8 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         // Another run took the company while the vault's questions were
         // open (said already): the start goes on as a consultation.
         if (!verrou->tenu()) {
-            tenue = consulter(a, moteur::poste::motif_consultation(moteur::poste::etat_verrou(moteur::chemins::chemin_bd())));
+            const moteur::poste::EtatVerrou etat = moteur::poste::etat_verrou(moteur::chemins::chemin_bd());
+            tenue = consulter(a, moteur::poste::motif_consultation(etat), etat);
             if (tenue.sortie) return tenue.sortie->code;
         }
     }
@@ -268,6 +274,13 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
                             : ouvrir_la_compagnie(cle, a.situation == md::MISE_A_JOUR));
     } catch (const std::exception& e) {
         if (base_occupee(e)) return recommencer_apres_occupation(arguments, ouvrir, verrou);
+        // An upgrade the disk stopped for room leaves the base whole at the
+        // version its last script reached: nothing to restore.
+        if (const std::optional<EchecDisque> echec = echec_disque(e);
+            echec && a.situation == md::MISE_A_JOUR && manque_de_place(echec->panne)) {
+            dire_mise_a_jour_sans_place(a, echec->panne);
+            return 1;
+        }
         // Said and logged as any unexpected failure; then the way to
         // another copy, and the start begins again with it.
         signaler_exception_courante();
@@ -290,7 +303,15 @@ int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir) {
         }
     }
 
-    return ouvrir(*source, *verrou);
+    try {
+        return ouvrir(*source, *verrou);
+    } catch (const moteur::ErreurBD& e) {
+        // The main window's first reads met another program's long write
+        // (what happens in its loop never comes out of it).
+        if (!moteur::bd::est_occupee(e)) throw;
+        source.reset();
+        return recommencer_apres_occupation(arguments, ouvrir, verrou);
+    }
 }
 
 }  // namespace app::demarrage

@@ -27,7 +27,9 @@ using Ouvrir = std::function<int(moteur::bd::ConnexionActive& source, VerrouOuve
 // Runs the sequence with the process's arguments (without the program
 // path) and returns the exit code: 0 when a check ended start-up at the
 // user's choice, 1 for damaged or newer data, else what `ouvrir` returns.
-// Errors pass on to the caller.
+// Data another program keeps busy while the start or the window first reads
+// them are said so, with the way to try again; other errors pass on to the
+// caller.
 int executer_sequence(const QStringList& arguments, const Ouvrir& ouvrir);
 
 // What the please-wait box says while the data of an older version are

@@ -10,6 +10,7 @@
 
 #include "moteur/plateforme/pannes_disque.h"
 #include "moteur/securite/coffre.h"
+#include "moteur/stockage/copie_avant_migration.h"
 #include "moteur/stockage/chemins.h"
 #include "moteur/stockage/schema.h"
 
@@ -421,6 +422,49 @@ std::optional<Sortie> accueillir(moteur::demarrage::Analyse& a, ResultatCoffre& 
     }
     if (const auto sortie = prendre_la_copie(bienvenue, a, coffre)) return sortie;
     return refuser_situation(a, coffre);
+}
+
+namespace {
+
+// The copy an upgrade from `version` takes before its first script, when it
+// was written whole.
+bool copie_prise(int version) {
+    std::error_code ec;
+    const std::filesystem::path dossier = moteur::chemins::dossier_donnees() / moteur::chemins::NOM_SAUVEGARDES_INTERNES;
+    for (std::filesystem::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (moteur::copie_avant_migration::version_du_nom(it->path().filename().string()) == version) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool manque_de_place(moteur::PanneDisque panne) {
+    return panne == moteur::PanneDisque::plein || panne == moteur::PanneDisque::trop_gros;
+}
+
+void dire_mise_a_jour_sans_place(const moteur::demarrage::Analyse& a, moteur::PanneDisque panne) {
+    const QString gardees =
+        copie_prise(a.schema)
+            ? tr_("Vos données sont gardées telles quelles, et la copie prise juste avant la mise à jour aussi (dans le "
+                  "dossier « %1 »). Rien n'est perdu.")
+                  .arg(QString::fromUtf8(moteur::chemins::NOM_SAUVEGARDES_INTERNES))
+            : tr_("Vos données sont gardées telles quelles; la copie que Zelo prend juste avant la mise à jour n'a pas "
+                  "pu être écrite faute de place, et il n'en reste rien. Rien n'est perdu.");
+    const QString faire =
+        panne == moteur::PanneDisque::trop_gros
+            ? tr_("Déplacez le dossier de vos données sur un disque qui accepte de plus gros fichiers, puis relancez "
+                  "Zelo : la mise à jour reprendra où elle s'est arrêtée.")
+            : tr_("Libérez de l'espace sur ce disque (videz la corbeille, déplacez de gros fichiers), puis relancez "
+                  "Zelo : la mise à jour reprendra où elle s'est arrêtée.");
+    Boite b;
+    b.icone = QMessageBox::Warning;
+    b.titre = tr_("Zelo — mise à jour inachevée");
+    b.texte = tr_("La mise à jour de vos données pour cette version de Zelo n'a pas pu se terminer : ") +
+              QString::fromStdString(moteur::plateforme::cause_en_francais(panne)) + QStringLiteral(".\n\n") + gardees +
+              QStringLiteral("\n\n") + faire;
+    b.boutons = {BoutonBoite::propre(tr_("Fermer"), QMessageBox::RejectRole)};
+    demandes().boite(b);
 }
 
 std::optional<Sortie> proposer_mise_a_jour(const moteur::demarrage::Analyse& a) {

@@ -41,6 +41,13 @@ std::optional<Sortie> refuser_situation(moteur::demarrage::Analyse& a, ResultatC
 // the start then begins again.
 bool reprendre_apres_echec();
 
+// An upgrade that the disk stopped for lack of room (full, or a file the
+// disk refuses to let grow): said, with the data and the copy taken before
+// it kept, and that the next start takes it up once there is room; never a
+// restore, since nothing needs one.
+bool manque_de_place(moteur::PanneDisque panne);
+void dire_mise_a_jour_sans_place(const moteur::demarrage::Analyse& a, moteur::PanneDisque panne);
+
 // Data another program kept busy past the library's patience once the start
 // had found them whole (while it opened them or wrote its first marks):
 // said as busy, as above. True when the user asks to try again.

@@ -43,9 +43,9 @@ Decision demander_choix(const mp::EtatVerrou& etat) {
     if (forcable(etat)) b.boutons.push_back(bouton_quand_meme());
     b.boutons.push_back(bouton_fermer());
     const int choisi = demandes().boite(b);
-    if (choisi == 0) return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
-    if (forcable(etat) && choisi == 1) return {ChoixVerrou::forcer, {}};
-    return {ChoixVerrou::fermer, {}};
+    if (choisi == 0) return {ChoixVerrou::consulter, mp::motif_consultation(etat), etat};
+    if (forcable(etat) && choisi == 1) return {ChoixVerrou::forcer, {}, etat};
+    return {ChoixVerrou::fermer, {}, etat};
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ Decision lire_verrou_ouverture(const std::filesystem::path& chemin_bd) {
     if (etat.perime && !etat.moi) {
         information(nullptr, tr_("Zelo — vos données"), QString::fromStdString(mp::message_verrou(etat)));
     }
-    return {ChoixVerrou::ouvrir, {}};
+    return {ChoixVerrou::ouvrir, {}, etat};
 }
 
 bool consulter_ou_fermer(const QString& titre, const QString& texte) {
@@ -80,9 +80,9 @@ Decision dire_prise_impossible(const std::filesystem::path& chemin_bd) {
             "que le disque n'est pas plein et que vous avez le droit d'écrire dans ce dossier, puis relancez Zelo.")
             .arg(QString::fromUtf8(mp::NOM_VERROU));
     if (consulter_ou_fermer(tr_("Zelo — vos données"), texte)) {
-        return {ChoixVerrou::consulter, mp::motif_consultation(etat)};
+        return {ChoixVerrou::consulter, mp::motif_consultation(etat), etat};
     }
-    return {ChoixVerrou::fermer, {}};
+    return {ChoixVerrou::fermer, {}, etat};
 }
 
 namespace {
@@ -135,6 +135,11 @@ mp::Prise VerrouOuverture::prendre(bool forcer) {
     const mp::Prise prise = mp::prendre_verrou(chemin_bd_, forcer);
     if (prise != mp::Prise::prise || tenu_) return prise;
     tenu_ = true;
+    // Where the disk keeps no byte locks, the run is known by its lock file
+    // alone: said once, as the user starts working.
+    if (!mp::octet_tenu(chemin_bd_)) {
+        information(nullptr, tr_("Zelo — vos données"), QString::fromStdString(mp::message_sans_octets()));
+    }
     minuteur_ = new QTimer(this);
     connect(minuteur_, &QTimer::timeout, this, garde([this] { rafraichir(); }));
     minuteur_->start(RAFRAICHIR_MS);
@@ -150,13 +155,46 @@ void VerrouOuverture::rafraichir() {
     // Refreshed only while it still names this run: one that another run
     // took, even one given back since, is never taken again in the middle
     // of a run. A refresh that could not write keeps the lock while its
-    // file still names this run.
-    if (mp::verrou_encore_a_nous(chemin_bd_)) {
+    // file still names this run. One removed by hand, while no other run
+    // can hold the company, waits for the next write, which knows whether
+    // anyone wrote meanwhile.
+    const mp::Maintien m = mp::maintenir_verrou(chemin_bd_, mp::Ecrits::inconnus);
+    if (m == mp::Maintien::garde) {
+        if (!mp::verrou_encore_a_nous(chemin_bd_)) return;
         const mp::Rafraichi r = mp::rafraichir_verrou(chemin_bd_);
         if (r == mp::Rafraichi::garde || (r == mp::Rafraichi::echec && mp::verrou_encore_a_nous(chemin_bd_))) return;
     }
-    const mp::EtatVerrou etat = lacher();
-    if (sur_perte) sur_perte(mp::motif_consultation(etat), mp::message_perte(etat, false), false);
+    const Perte p = perdre(m, mp::Ecrits::inconnus);
+    if (sur_perte) sur_perte(p.motif, p.titre, p.annonce(false), false);
+}
+
+VerrouOuverture::Perte VerrouOuverture::perdre(mp::Maintien m, mp::Ecrits ecrits) {
+    tenu_ = false;
+    if (minuteur_) minuteur_->stop();
+    // Nothing of this run's stays held: another start judges freely.
+    mp::lacher_verrou(chemin_bd_);
+    if (m == mp::Maintien::deplace) {
+        return {mp::motif_deplace(), tr_("Zelo — dossier déplacé"), [](bool pendant) { return mp::message_deplace(pendant); }};
+    }
+    const mp::EtatVerrou etat = mp::etat_verrou(chemin_bd_);
+    const bool ecrit = ecrits == mp::Ecrits::certains;
+    return {mp::motif_consultation(etat), tr_("Zelo — quelqu'un d'autre est dedans"),
+            [etat, ecrit](bool pendant) { return mp::message_perte(etat, pendant, ecrit); }};
+}
+
+mp::Ecrits VerrouOuverture::ecrits_depuis(moteur::bd::Connexion& conn, bool a_nous) {
+    // Noted inside this run's own transaction only, where the library has the
+    // base at hand (a base another program keeps busy never makes a write
+    // wait for it); asked otherwise only when the lock is not this run's.
+    if (a_nous && !conn.transaction_ouverte()) return mp::Ecrits::inconnus;
+    const std::optional<std::int64_t> version = moteur::bd::ecrits_des_autres(conn);
+    if (!version) return mp::Ecrits::inconnus;
+    if (a_nous) {
+        vue_ = VueDeLaBase{conn.numero(), *version};
+        return mp::Ecrits::aucun;
+    }
+    if (!vue_ || vue_->connexion != conn.numero()) return mp::Ecrits::inconnus;
+    return vue_->version == *version ? mp::Ecrits::aucun : mp::Ecrits::certains;
 }
 
 moteur::bd::Connexion::Gardien VerrouOuverture::gardien() {
@@ -167,30 +205,30 @@ moteur::bd::Connexion::Gardien VerrouOuverture::gardien() {
 }
 
 void VerrouOuverture::verifier_avant_ecriture(moteur::bd::Connexion& conn) {
-    if (!tenu_ || mp::verrou_encore_a_nous(chemin_bd_)) return;
-    const mp::EtatVerrou etat = lacher();
-    const std::string motif = mp::motif_consultation(etat);
-    const std::string annonce = mp::message_perte(etat, true);
+    if (!tenu_) return;
+    const bool a_nous = mp::verrou_encore_a_nous(chemin_bd_);
+    const mp::Ecrits ecrits = ecrits_depuis(conn, a_nous);
+    const mp::Maintien m = mp::maintenir_verrou(chemin_bd_, ecrits);
+    if (m == mp::Maintien::garde) return;
+    const Perte p = perdre(m, ecrits);
+    const std::string motif = p.motif;
+    const std::string annonce = p.annonce(true);
     conn.passer_en_consultation(motif);
     // The window takes on the consultation's look once the refused act has
     // said why.
     if (sur_perte) {
-        QTimer::singleShot(0, this, [this, motif, annonce] {
-            if (sur_perte) sur_perte(motif, annonce, true);
+        QTimer::singleShot(0, this, [this, motif, titre = p.titre, annonce] {
+            if (sur_perte) sur_perte(motif, titre, annonce, true);
         });
     }
     throw moteur::ErreurValidation(annonce);
 }
 
 void VerrouOuverture::exiger_encore_tenu() {
-    if (!tenu_ || mp::verrou_encore_a_nous(chemin_bd_)) return;
-    throw moteur::ErreurValidation(mp::message_perte(lacher(), true));
-}
-
-mp::EtatVerrou VerrouOuverture::lacher() {
-    tenu_ = false;
-    if (minuteur_) minuteur_->stop();
-    return mp::etat_verrou(chemin_bd_);
+    if (!tenu_) return;
+    const mp::Maintien m = mp::maintenir_verrou(chemin_bd_, mp::Ecrits::inconnus);
+    if (m == mp::Maintien::garde) return;
+    throw moteur::ErreurValidation(perdre(m, mp::Ecrits::inconnus).annonce(true));
 }
 
 void VerrouOuverture::retirer() noexcept {
@@ -232,7 +270,9 @@ QString VerrouPassager::refus() const {
         .arg(QString::fromUtf8(mp::NOM_VERROU));
 }
 
-bool VerrouPassager::encore_tenu() const { return tenu() && mp::verrou_encore_a_nous(bd_); }
+bool VerrouPassager::encore_tenu() const {
+    return tenu() && mp::maintenir_verrou(bd_, mp::Ecrits::inconnus) == mp::Maintien::garde;
+}
 
 QString VerrouPassager::refus_entre_temps() const {
     const QString qui = mp::etat_verrou(bd_).ici ? tr_("Une autre fenêtre de Zelo, sur cet ordinateur,")

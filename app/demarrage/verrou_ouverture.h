@@ -15,8 +15,10 @@
 #include "moteur/demarrage/poste.h"
 #include "moteur/stockage/bd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #endif
 
@@ -31,10 +33,12 @@ enum class ChoixVerrou {
     fermer,
 };
 
-// What the user chose, and, for a consultation, the sentence its writes meet.
+// What the user chose, and, for a consultation, the sentence its writes meet
+// and who holds the company.
 struct Decision {
     ChoixVerrou choix = ChoixVerrou::ouvrir;
     std::string motif;
+    moteur::poste::EtatVerrou etat;
 };
 
 // Reads the lock beside `chemin_bd` and asks the user when another run holds
@@ -80,20 +84,37 @@ public:
     // ours; else it is let go (`tenu` false) and the write refused in words.
     void exiger_encore_tenu();
 
-    // The connection to turn into a consultation (its motif), the words for
-    // the user, and whether the user was told already.
-    using SurPerte = std::function<void(const std::string& motif, const std::string& annonce, bool dite)>;
+    // The connection to turn into a consultation (its motif), the title and
+    // words for the user, and whether the user was told already.
+    using SurPerte = std::function<void(const std::string& motif, const QString& titre, const std::string& annonce,
+                                        bool dite)>;
     SurPerte sur_perte;
 
 private:
     void verifier_avant_ecriture(moteur::bd::Connexion& conn);
-    // The lock is no longer ours: what holds it now.
-    moteur::poste::EtatVerrou lacher();
+    // The company is no longer this run's: its hold let go, what the
+    // consultation's writes meet, and what the user is told (first that the
+    // write asked for was not made, when `pendant` a write).
+    struct Perte {
+        std::string motif;
+        QString titre;
+        std::function<std::string(bool pendant)> annonce;
+    };
+    Perte perdre(moteur::poste::Maintien m, moteur::poste::Ecrits ecrits);
+    // Whether another connection wrote the base since the lock was last
+    // found this run's own (the library's count of the base's changes by
+    // others), noted anew when it is (`a_nous`).
+    moteur::poste::Ecrits ecrits_depuis(moteur::bd::Connexion& conn, bool a_nous);
     void retirer() noexcept;
 
     std::filesystem::path chemin_bd_;
     QTimer* minuteur_ = nullptr;
     bool tenu_ = false;
+    struct VueDeLaBase {
+        std::uint64_t connexion = 0;
+        std::int64_t version = 0;
+    };
+    std::optional<VueDeLaBase> vue_;
 };
 
 // Before a restore left half done is taken up: the lock is taken for it, or

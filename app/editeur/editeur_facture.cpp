@@ -133,13 +133,12 @@ void EditeurFacture::_construire_bas() {
     // "Finaliser…" is the editor's one primary action.
     b_enregistrer = style::ordinaire(boite->findChild<QPushButton*>(QStringLiteral("b_enregistrer")));
     // The preview shows the document saved first.
-    b_visualiser = consultation::ecrit(boite->addButton(tr("👁 &Visualiser"), QDialogButtonBox::ActionRole));
+    b_visualiser = boite->addButton(tr("👁 &Visualiser"), QDialogButtonBox::ActionRole);
     b_visualiser->setObjectName(QStringLiteral("b_visualiser"));
-    connect(b_visualiser, &QPushButton::clicked, this, garde([this] { _visualiser(); }));
+    consultation::relier(b_visualiser, &QPushButton::clicked, this, [this] { _visualiser(); });
     b_finaliser = style::primaire(boite->addButton(tr("&Finaliser…"), QDialogButtonBox::ActionRole));
     b_finaliser->setObjectName(QStringLiteral("b_finaliser"));
-    consultation::marquer(b_finaliser);
-    connect(b_finaliser, &QPushButton::clicked, this, garde([this] { _finaliser(); }));
+    consultation::relier(b_finaliser, &QPushButton::clicked, this, [this] { _finaliser(); });
 
     // The legend, the status, the help on issuing and the buttons share the last line: a
     // draft has no status, and the help alone on a line of its own looked lost.

@@ -20,16 +20,16 @@ QWidget* DialogueClient::construire_documents() {
     auto* zone_doc = new QWidget(this);
     auto* ld = new QHBoxLayout(zone_doc);
     ld->setContentsMargins(0, 0, 0, 0);
-    b_fac = consultation::ecrit(new QPushButton(tr("🧾 Nouvelle facture"), zone_doc));
+    b_fac = new QPushButton(tr("🧾 Nouvelle facture"), zone_doc);
     b_fac->setObjectName(QStringLiteral("b_fac"));
     b_fac->setToolTip(tr("La fiche se sauvegarde, puis la facture s'ouvre avec ce client déjà choisi"));
-    b_sou = consultation::ecrit(new QPushButton(tr("📄 Nouvelle soumission"), zone_doc));
+    b_sou = new QPushButton(tr("📄 Nouvelle soumission"), zone_doc);
     b_sou->setToolTip(tr("La fiche se sauvegarde, puis la soumission s'ouvre avec ce client déjà choisi"));
     ld->addWidget(b_fac);
     ld->addWidget(b_sou);
     ld->addStretch(1);
-    connect(b_fac, &QPushButton::clicked, this, garde([this] { _nouveau_document(QStringLiteral("facture")); }));
-    connect(b_sou, &QPushButton::clicked, this, garde([this] { _nouveau_document(QStringLiteral("soumission")); }));
+    consultation::relier(b_fac, &QPushButton::clicked, this, [this] { _nouveau_document(QStringLiteral("facture")); });
+    consultation::relier(b_sou, &QPushButton::clicked, this, [this] { _nouveau_document(QStringLiteral("soumission")); });
     return zone_doc;
 }
 

@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/filet.h"
 #include "app/commun/libelles.h"
 #include "app/commun/montant_texte.h"
@@ -18,7 +19,7 @@ namespace vues = moteur::vues_listes;
 OngletCatalogue::OngletCatalogue(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     const BarreFiches barre = barre_fiches(this, tr("&Nouvel article"));
-    connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletCatalogue::nouvel_article); }));
+    consultation::relier(barre.nouveau, &QPushButton::clicked, this, [this] { demander(&OngletCatalogue::nouvel_article); });
     tbl_art_ = table_liste({tr("Code"), tr("Libellé"), tr("Type"), tr("Prix"), tr("Nature"), tr("Actif")}, 1, this);
     colonnes_de_chiffres(tbl_art_, {4});
     tbl_art_->setObjectName(QStringLiteral("tbl_art"));

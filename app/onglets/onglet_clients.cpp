@@ -33,8 +33,9 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     // The search field takes the room the buttons leave; with bigger text
     // they go on to a second line rather than widening the window.
     auto* barre = new RangeeSouple;
-    auto* nouveau = consultation::ecrit(style::primaire(new QPushButton(tr("&Nouveau client"), this)));
-    connect(nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletClients::nouveau_client); }));
+    auto* nouveau = consultation::relier(style::primaire(new QPushButton(tr("&Nouveau client"), this)),
+                                         &QPushButton::clicked, this,
+                                         [this] { demander(&OngletClients::nouveau_client); });
     cli_filtre_ = new QLineEdit(this);
     cli_filtre_->setObjectName(QStringLiteral("cli_filtre"));
     cli_filtre_->setAccessibleName(tr("Rechercher un client"));
@@ -48,8 +49,8 @@ OngletClients::OngletClients(moteur::bd::Connexion& conn, QWidget* parent) : Ong
     phrase_sans_choix(tbl_cli_, tr("Choisissez d'abord un client dans la liste."));
     auto* modifier = new QPushButton(tr("Mo&difier ✏"), this);
     relier_fiches(tbl_cli_, modifier, &OngletClients::ouvrir_client);
-    auto* archiver = consultation::ecrit(new QPushButton(tr("📦 Arc&hiver"), this));
-    connect(archiver, &QPushButton::clicked, this, garde([this] { archiver_client_sel(); }));
+    auto* archiver = consultation::relier(new QPushButton(tr("📦 Arc&hiver"), this), &QPushButton::clicked, this,
+                                          [this] { archiver_client_sel(); });
     cli_archives_ = new QCheckBox(tr("Voir les archivés"), this);
     cli_archives_->setObjectName(QStringLiteral("cli_archives"));
     barre->addWidget(modifier);

@@ -44,9 +44,9 @@ QString dollars_ou_vide(const std::optional<moteur::Decimal>& d) {
 OngletDepenses::OngletDepenses(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     const BarreFiches barre = barre_fiches(this, tr("&Nouvelle dépense"));
-    connect(barre.nouveau, &QPushButton::clicked, this, garde([this] { demander(&OngletDepenses::nouvelle_depense); }));
-    auto* supprimer = consultation::ecrit(new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this));
-    connect(supprimer, &QPushButton::clicked, this, garde([this] { supprimer_depense_sel(); }));
+    consultation::relier(barre.nouveau, &QPushButton::clicked, this, [this] { demander(&OngletDepenses::nouvelle_depense); });
+    auto* supprimer = consultation::relier(new QPushButton(QStringLiteral("🗑 ") + tr("S&upprimer"), this),
+                                           &QPushButton::clicked, this, [this] { supprimer_depense_sel(); });
     barre.disposition->addWidget(supprimer);
     page->addLayout(barre.disposition);
 

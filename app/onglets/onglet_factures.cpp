@@ -106,12 +106,12 @@ constexpr char ORANGE[] = "color:#B45309;font-weight:600";
 OngletFactures::OngletFactures(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     auto* haut = new QHBoxLayout;
-    auto* facture = consultation::ecrit(style::primaire(new QPushButton(tr("&Nouvelle facture"), this)));
+    auto* facture = consultation::relier(style::primaire(new QPushButton(tr("&Nouvelle facture"), this)),
+                                         &QPushButton::clicked, this,
+                                         [this] { demander(&OngletFactures::nouvelle_facture); });
     facture->setObjectName(QStringLiteral("b_nouvelle_facture"));
-    connect(facture, &QPushButton::clicked, this, garde([this] { demander(&OngletFactures::nouvelle_facture); }));
-    auto* soumission = consultation::ecrit(new QPushButton(tr("Nouvelle &soumission"), this));
-    connect(soumission, &QPushButton::clicked, this,
-            garde([this] { demander(&OngletFactures::nouvelle_soumission); }));
+    auto* soumission = consultation::relier(new QPushButton(tr("Nouvelle &soumission"), this), &QPushButton::clicked,
+                                            this, [this] { demander(&OngletFactures::nouvelle_soumission); });
     haut->addWidget(facture);
     haut->addWidget(soumission);
     haut->addStretch(1);
@@ -204,8 +204,12 @@ RangeeSouple* OngletFactures::construire_actions() {
     for (const auto& b : boutons) {
         auto* bouton = new QPushButton(b.texte, this);
         bouton->setToolTip(b.infobulle);
-        if (b.ecrit) consultation::marquer(bouton);
-        connect(bouton, &QPushButton::clicked, this, garde([this, action = b.action] { (this->*action)(); }));
+        const auto faire = [this, action = b.action] { (this->*action)(); };
+        if (b.ecrit) {
+            consultation::relier(bouton, &QPushButton::clicked, this, faire);
+        } else {
+            connect(bouton, &QPushButton::clicked, this, garde(faire));
+        }
         actions->addWidget(bouton);
         b_convertir_ = bouton;  // the last one
     }

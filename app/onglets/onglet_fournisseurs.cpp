@@ -2,6 +2,7 @@
 
 #include "moteur/documents/vues_listes.h"
 
+#include "app/commun/consultation.h"
 #include "app/commun/filet.h"
 #include "app/commun/tri_colonnes.h"
 
@@ -16,8 +17,8 @@ namespace vues = moteur::vues_listes;
 OngletFournisseurs::OngletFournisseurs(moteur::bd::Connexion& conn, QWidget* parent) : OngletListe(conn, parent) {
     auto* page = new QVBoxLayout(this);
     const BarreFiches barre = barre_fiches(this, tr("&Nouveau fournisseur"));
-    connect(barre.nouveau, &QPushButton::clicked, this,
-            garde([this] { demander(&OngletFournisseurs::nouveau_fournisseur); }));
+    consultation::relier(barre.nouveau, &QPushButton::clicked, this,
+                         [this] { demander(&OngletFournisseurs::nouveau_fournisseur); });
     tbl_fo_ = table_liste({tr("Nom"), tr("Téléphone"), tr("Courriel"), tr("Catégorie par défaut"), tr("Actif")}, 0, this);
     tbl_fo_->setObjectName(QStringLiteral("tbl_fo"));
     tbl_fo_->setAccessibleName(tr("Liste des fournisseurs"));

@@ -298,7 +298,7 @@ void ecrire_fiche(QTableWidget* table, int rangee, qint64 id, std::initializer_l
 BarreFiches barre_fiches(QWidget* parent, const QString& nouveau) {
     BarreFiches barre;
     barre.disposition = new QHBoxLayout;
-    barre.nouveau = consultation::ecrit(style::primaire(new QPushButton(nouveau, parent)));
+    barre.nouveau = style::primaire(new QPushButton(nouveau, parent));
     barre.modifier = new QPushButton(tr("Mo&difier ✏"), parent);
     barre.disposition->addWidget(barre.nouveau);
     barre.disposition->addStretch(1);

@@ -35,10 +35,10 @@ QComboBox* DialogueParametres::_bloc_conditions(QFormLayout* f, const QString& v
     cond->setEditable(true);
     _remplir_conditions(valeur);
 
-    auto* ajouter = consultation::ecrit(new QPushButton(tr("+ &Ajouter…")));
+    auto* ajouter = consultation::relier(new QPushButton(tr("+ &Ajouter…")), &QPushButton::clicked, this,
+                                         [this] { _ajouter_condition(); });
     ajouter->setObjectName(QStringLiteral("b_ajouter_condition"));
     ajouter->setToolTip(tr("Ajouter une condition à la liste"));
-    connect(ajouter, &QPushButton::clicked, this, garde([this] { _ajouter_condition(); }));
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(cond, 1);
     rangee->addWidget(ajouter);

@@ -52,12 +52,12 @@ void DialogueParametres::_bloc_logo(QFormLayout* f) {
     logo_apercu = new QLabel(tr("(aucun logo)"));
     logo_apercu->setObjectName(QStringLiteral("logo_apercu"));
     logo_apercu->setMinimumHeight(70);
-    auto* choisir = consultation::ecrit(new QPushButton(tr("&Choisir mon logo…")));
+    auto* choisir = consultation::relier(new QPushButton(tr("&Choisir mon logo…")), &QPushButton::clicked, this,
+                                         [this] { _choisir_logo(); });
     choisir->setObjectName(QStringLiteral("b_choisir_logo"));
-    connect(choisir, &QPushButton::clicked, this, garde([this] { _choisir_logo(); }));
-    auto* retirer = consultation::ecrit(new QPushButton(tr("Re&tirer")));
+    auto* retirer = consultation::relier(new QPushButton(tr("Re&tirer")), &QPushButton::clicked, this,
+                                         [this] { _retirer_logo(); });
     retirer->setObjectName(QStringLiteral("b_retirer_logo"));
-    connect(retirer, &QPushButton::clicked, this, garde([this] { _retirer_logo(); }));
     auto* rangee = new QHBoxLayout;
     rangee->addWidget(choisir);
     rangee->addWidget(retirer);

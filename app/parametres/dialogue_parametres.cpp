@@ -234,9 +234,9 @@ void DialogueParametres::closeEvent(QCloseEvent* ev) {
 
 void DialogueParametres::pied_page(const QString& nom, std::function<bool()> sauver, QLabel*& statut) {
     // Leaving is the dialog's own button, beside it: a page only saves.
-    auto* enregistrer = consultation::ecrit(style::primaire(new QPushButton(tr("&Enregistrer"))));
+    auto* enregistrer = consultation::relier(style::primaire(new QPushButton(tr("&Enregistrer"))), &QPushButton::clicked,
+                                             this, [sauver = std::move(sauver)] { sauver(); });
     enregistrer->setObjectName(QStringLiteral("b_sauver_") + nom);
-    connect(enregistrer, &QPushButton::clicked, this, garde([sauver = std::move(sauver)] { sauver(); }));
     statut = statut_page(nom);
     auto* pied = new QWidget;
     auto* rangee = new QHBoxLayout(pied);

@@ -135,9 +135,9 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
                                 "dossier « Demenagement Zelo » suivi de la date, que vous copiez sur une clé USB.\nSur le nouvel "
                                 "ordinateur, vous ouvrez la feuille et vous suivez les étapes — rien à deviner.")));
     // Its kit holds a backup, and its move is written in the company.
-    auto* demenager = consultation::ecrit(style::primaire(new QPushButton(tr("🚚 &Préparer mon déménagement…"))));
+    auto* demenager = consultation::relier(style::primaire(new QPushButton(tr("🚚 &Préparer mon déménagement…"))),
+                                           &QPushButton::clicked, this, [this] { _preparer_demenagement(); });
     demenager->setObjectName(QStringLiteral("b_demenagement"));
-    connect(demenager, &QPushButton::clicked, this, garde([this] { _preparer_demenagement(); }));
     lay->addWidget(demenager);
     lay->addWidget(etiquette(tr("💡 Faites-le avant de vous débarrasser du vieux poste. Et gardez l'ancien ordinateur "
                                 "intact jusqu'à ce que vous ayez vérifié vos factures sur le neuf."),
@@ -188,13 +188,13 @@ QWidget* DialogueParametres::_onglet_desinstallation() {
     connect(voir, &QPushButton::clicked, this, garde([this] { _inventaire_menage(); }));
     lay->addWidget(voir);
     _inventaire_menage(true);
-    auto* copie = consultation::ecrit(new QPushButton(tr("Faire une dernière &copie de secours…")));
+    auto* copie = consultation::relier(new QPushButton(tr("Faire une dernière &copie de secours…")),
+                                       &QPushButton::clicked, this, [this] { _derniere_copie(); });
     copie->setObjectName(QStringLiteral("b_derniere_copie"));
-    connect(copie, &QPushButton::clicked, this, garde([this] { _derniere_copie(); }));
     lay->addWidget(copie);
-    auto* tout = consultation::ecrit(style::danger(new QPushButton(tr("Tout &supprimer et désinstaller…"))));
+    auto* tout = consultation::relier(style::danger(new QPushButton(tr("Tout &supprimer et désinstaller…"))),
+                                      &QPushButton::clicked, this, [this] { _desinstaller(); });
     tout->setObjectName(QStringLiteral("b_desinstaller"));
-    connect(tout, &QPushButton::clicked, this, garde([this] { _desinstaller(); }));
     lay->addWidget(tout);
     lay->addWidget(etiquette(tr("Limites (dites d'avance) : le système garde ses propres traces (journaux) hors de "
                                 "portée;\nune corbeille infonuagique conserve selon ses règles.")));

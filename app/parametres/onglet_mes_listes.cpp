@@ -80,17 +80,20 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         // On a narrow screen the archived entries go on to a line of their own.
         auto* rangee = new RangeeSouple;
         // Each entry's change is written as it is made.
-        auto* ajouter = consultation::ecrit(new QPushButton(tr("➕ Ajouter")));
+        auto* ajouter = consultation::relier(new QPushButton(tr("➕ Ajouter")), &QPushButton::clicked, this,
+                                             [this, cle] { _liste_ajouter(cle); });
         ajouter->setObjectName(QStringLiteral("b_ajouter"));
         ajouter->setAccessibleName(tr("Ajouter : %1").arg(tr(l.titre)));
-        auto* archiver = consultation::ecrit(new QPushButton(tr("📦 Archiver")));
+        auto* archiver = consultation::relier(new QPushButton(tr("📦 Archiver")), &QPushButton::clicked, this,
+                                              [this, cle] { _liste_archiver(cle); });
         archiver->setObjectName(QStringLiteral("b_archiver"));
         archiver->setAccessibleName(tr("Archiver l'entrée choisie : %1").arg(tr(l.titre)));
         auto* archives = new QComboBox;
         archives->setObjectName(QStringLiteral("archives"));
         archives->setAccessibleName(tr("Archivés : %1").arg(tr(l.titre)));
         archives->setPlaceholderText(tr("(aucune entrée archivée)"));
-        auto* reactiver = consultation::ecrit(new QPushButton(tr("↩ Réactiver")));
+        auto* reactiver = consultation::relier(new QPushButton(tr("↩ Réactiver")), &QPushButton::clicked, this,
+                                               [this, cle] { _liste_reactiver(cle); });
         reactiver->setObjectName(QStringLiteral("b_reactiver"));
         reactiver->setAccessibleName(tr("Réactiver l'archivée choisie : %1").arg(tr(l.titre)));
         rangee->addGroupe({ajouter, archiver});
@@ -99,9 +102,6 @@ QWidget* DialogueParametres::_onglet_mes_listes() {
         v->addLayout(rangee);
         this->*(l.ancre) = boite;
         _listes_ui.emplace_back(cle, std::make_pair(vivants, archives));
-        connect(ajouter, &QPushButton::clicked, this, garde([this, cle] { _liste_ajouter(cle); }));
-        connect(archiver, &QPushButton::clicked, this, garde([this, cle] { _liste_archiver(cle); }));
-        connect(reactiver, &QPushButton::clicked, this, garde([this, cle] { _liste_reactiver(cle); }));
         lay->addWidget(boite);
     }
 

@@ -200,21 +200,21 @@ QWidget* DialogueParametres::_onglet_sauvegarde() {
 
     auto* actions = new QHBoxLayout;
     // The page's one primary action is its "Enregistrer".
-    auto* maintenant = consultation::ecrit(new QPushButton(tr("&Sauvegarder maintenant")));
+    auto* maintenant = consultation::relier(new QPushButton(tr("&Sauvegarder maintenant")), &QPushButton::clicked, this,
+                                            [this] { _sauver_maintenant(); });
     maintenant->setObjectName(QStringLiteral("b_sauver_maintenant"));
     // Both write in the program's own places, refused in a consultation.
-    auto* tester = consultation::ecrit(new QPushButton(tr("🧪 &Tester ma sauvegarde")));
+    auto* tester = consultation::relier(new QPushButton(tr("🧪 &Tester ma sauvegarde")), &QPushButton::clicked, this,
+                                        [this] { _tester_sauvegarde(); });
     tester->setObjectName(QStringLiteral("b_tester"));
     auto* ouvrir = new QPushButton(tr("📂 &Ouvrir le dossier"));
     ouvrir->setObjectName(QStringLiteral("b_ouvrir_dossier"));
-    auto* raccourci = consultation::ecrit(new QPushButton(tr("📌 Raccourci sur le &Bureau")));
+    auto* raccourci = consultation::relier(new QPushButton(tr("📌 Raccourci sur le &Bureau")), &QPushButton::clicked,
+                                           this, [this] { _raccourci_bureau(); });
     raccourci->setObjectName(QStringLiteral("b_raccourci"));
     raccourci->setToolTip(tr("Un raccourci vers votre dossier Zelo — vos sauvegardes restent au chaud, mais elles sont à "
                              "un clic"));
-    connect(maintenant, &QPushButton::clicked, this, garde([this] { _sauver_maintenant(); }));
-    connect(tester, &QPushButton::clicked, this, garde([this] { _tester_sauvegarde(); }));
     connect(ouvrir, &QPushButton::clicked, this, garde([this] { _ouvrir_dossier_sauvegarde(); }));
-    connect(raccourci, &QPushButton::clicked, this, garde([this] { _raccourci_bureau(); }));
     // Two rows of two: the page keeps within a modest window.
     auto* actions2 = new QHBoxLayout;
     for (QPushButton* b : {maintenant, tester}) actions->addWidget(b);

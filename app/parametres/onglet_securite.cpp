@@ -91,10 +91,10 @@ QWidget* DialogueParametres::_onglet_securite() {
     auto* rangee = new QHBoxLayout;
     for (const ActionCoffre& a : actions) {
         // Each changes the company's vault.
-        auto* b = consultation::ecrit(new QPushButton(tr(a.libelle)));
-        b->setObjectName(QString::fromLatin1(a.methode));
         const char* methode = a.methode;
-        connect(b, &QPushButton::clicked, this, garde([this, methode] { _relais(methode); }));
+        auto* b = consultation::relier(new QPushButton(tr(a.libelle)), &QPushButton::clicked, this,
+                                       [this, methode] { _relais(methode); });
+        b->setObjectName(QString::fromLatin1(a.methode));
         rangee->addWidget(b);
     }
     rangee->addStretch(1);

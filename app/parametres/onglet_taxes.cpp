@@ -113,16 +113,18 @@ QWidget* DialogueParametres::_onglet_taxes() {
     auto* lay = new QVBoxLayout(page);
     auto* barre = new QHBoxLayout;
     // The page's one primary button is its save, at its foot.
-    QPushButton* nouveau_taux = consultation::ecrit(bouton(tr("Saisir un &nouveau taux"), "b_nouveau_taux"));
-    QPushButton* nouvelle_taxe = consultation::ecrit(bouton(tr("&Ajouter une taxe"), "b_nouvelle_taxe"));
-    QPushButton* changer = consultation::ecrit(bouton(tr("C&hanger de régime…"), "b_changer_regime"));
+    QPushButton* nouveau_taux = consultation::relier(bouton(tr("Saisir un &nouveau taux"), "b_nouveau_taux"),
+                                                     &QPushButton::clicked, this, [this] {
+                                                         _dlg_taxe([this](QWidget* parent) {
+                                                             return new DialogueNouveauTaux(conn(), parent);
+                                                         });
+                                                     });
+    QPushButton* nouvelle_taxe = consultation::relier(bouton(tr("&Ajouter une taxe"), "b_nouvelle_taxe"),
+                                                      &QPushButton::clicked, this, [this] { _ajouter_taxe(); });
+    QPushButton* changer = consultation::relier(bouton(tr("C&hanger de régime…"), "b_changer_regime"),
+                                                &QPushButton::clicked, this, [this] { _changer_regime(); });
     nouveau_taux->setEnabled(!petit);
     nouvelle_taxe->setEnabled(!petit);
-    connect(nouveau_taux, &QPushButton::clicked, this, garde([this] {
-                _dlg_taxe([this](QWidget* parent) { return new DialogueNouveauTaux(conn(), parent); });
-            }));
-    connect(nouvelle_taxe, &QPushButton::clicked, this, garde([this] { _ajouter_taxe(); }));
-    connect(changer, &QPushButton::clicked, this, garde([this] { _changer_regime(); }));
     barre->addWidget(nouveau_taux);
     barre->addWidget(nouvelle_taxe);
     barre->addWidget(changer);

@@ -134,8 +134,9 @@ void FenetrePrincipale::_bandeau_deux_copies(QVBoxLayout* lay) {
     rangee->addWidget(texte, 1);
     // The window's one primary action is the list tab's own.
     // Each way on writes the company's settings.
-    auto* ajouter = consultation::ecrit(style::compact(new QPushButton(tr("Ajouter un 2e endroit…"))));
-    connect(ajouter, &QPushButton::clicked, this, garde([this] { _parametres(QStringLiteral("Sauvegarde")); }));
+    auto* ajouter = consultation::relier(style::compact(new QPushButton(tr("Ajouter un 2e endroit…"))),
+                                         &QPushButton::clicked, this,
+                                         [this] { _parametres(QStringLiteral("Sauvegarde")); });
     // The two ways to put it aside share one button.
     auto* plus_tard = consultation::ecrit(style::compact(style::bouton_menu(new QToolButton)));
     plus_tard->setObjectName(QStringLiteral("b_plus_tard_copies"));

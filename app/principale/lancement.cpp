@@ -18,13 +18,10 @@ namespace {
 // The window's company was taken over by another run: the window goes on
 // read-only, says so unless the refused write already did, and looks like
 // a consultation from then on.
-void passer_en_consultation(FenetrePrincipale& fenetre, const std::string& motif, const std::string& annonce,
-                            bool dite) {
+void passer_en_consultation(FenetrePrincipale& fenetre, const std::string& motif, const QString& titre,
+                            const std::string& annonce, bool dite) {
     demarrage::basculer_en_consultation(fenetre.source(), motif);
-    if (!dite) {
-        avertissement(&fenetre, QCoreApplication::translate("demarrage", "Zelo — quelqu'un d'autre est dedans"),
-                      QString::fromStdString(annonce));
-    }
+    if (!dite) avertissement(&fenetre, titre, QString::fromStdString(annonce));
     fenetre.montrer_consultation();
 }
 
@@ -36,9 +33,8 @@ int lancer(const QStringList& arguments, const Boucle& boucle) {
             FenetrePrincipale fenetre(source);
             // The first run may have created the vault: its key is the session's.
             fenetre._cle_coffre = moteur::bd::CLE_SESSION.valeur();
-            verrou.sur_perte = [&fenetre](const std::string& motif, const std::string& annonce, bool dite) {
-                passer_en_consultation(fenetre, motif, annonce, dite);
-            };
+            verrou.sur_perte = [&fenetre](const std::string& motif, const QString& titre, const std::string& annonce,
+                                          bool dite) { passer_en_consultation(fenetre, motif, titre, annonce, dite); };
             const int code = boucle(fenetre);
             verrou.sur_perte = nullptr;
             return code;

@@ -30,6 +30,13 @@ QAction* entree(QMenu* menu, const QString& texte, QObject* contexte, F&& faire)
     return action;
 }
 
+// The same for an entry that writes the company: off, and refused, in a
+// consultation.
+template <class F>
+QAction* entree_qui_ecrit(QMenu* menu, const QString& texte, QObject* contexte, F faire) {
+    return consultation::relier(menu->addAction(texte), &QAction::triggered, contexte, std::move(faire));
+}
+
 // The letter each lesson answers to in its menu, unique there.
 QChar lettre_lecon(std::string_view cle) {
     static const std::map<std::string_view, char> lettres = {
@@ -67,18 +74,16 @@ void FenetrePrincipale::_menus() {
     QMenuBar* barre = menuBar();
 
     QMenu* fichier = barre->addMenu(tr("&Fichier"));
-    consultation::ecrit(entree(fichier, tr("Nouvelle &facture"), this, [this] { nouvelle_facture(); }))
+    entree_qui_ecrit(fichier, tr("Nouvelle &facture"), this, [this] { nouvelle_facture(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    consultation::ecrit(entree(fichier, tr("Nouvelle &soumission"), this, [this] { nouvelle_soumission(); }));
-    consultation::ecrit(entree(fichier, tr("Nouveau &client"), this, [this] { nouveau_client(); }));
-    consultation::ecrit(entree(fichier, tr("Nouvelle &dépense"), this, [this] { nouvelle_depense(); }));
-    consultation::ecrit(entree(fichier, tr("Factures récurren&tes…"), this, [this] { _recurrences(); }));
+    entree_qui_ecrit(fichier, tr("Nouvelle &soumission"), this, [this] { nouvelle_soumission(); });
+    entree_qui_ecrit(fichier, tr("Nouveau &client"), this, [this] { nouveau_client(); });
+    entree_qui_ecrit(fichier, tr("Nouvelle &dépense"), this, [this] { nouvelle_depense(); });
+    entree_qui_ecrit(fichier, tr("Factures récurren&tes…"), this, [this] { _recurrences(); });
     fichier->addSeparator();
     QMenu* importer = fichier->addMenu(tr("📥 &Importer"));
-    consultation::ecrit(
-        entree(importer, tr("Mes &clients (Excel ou CSV)…"), this, [this] { _importer(QStringLiteral("clients")); }));
-    consultation::ecrit(
-        entree(importer, tr("Mon c&atalogue d'articles…"), this, [this] { _importer(QStringLiteral("articles")); }));
+    entree_qui_ecrit(importer, tr("Mes &clients (Excel ou CSV)…"), this, [this] { _importer(QStringLiteral("clients")); });
+    entree_qui_ecrit(importer, tr("Mon c&atalogue d'articles…"), this, [this] { _importer(QStringLiteral("articles")); });
     QMenu* exporter = fichier->addMenu(tr("📤 &Exporter"));
     entree(exporter, tr("Mes &clients…"), this, [this] { _exporter(QStringLiteral("clients")); });
     entree(exporter, tr("Mon c&atalogue…"), this, [this] { _exporter(QStringLiteral("articles")); });
@@ -90,7 +95,7 @@ void FenetrePrincipale::_menus() {
     fichier->addSeparator();
     if (moteur::chemins::est_demo()) {
         en_gras(entree(fichier, tr("🔴 Re&venir à ma compagnie"), this, [this] { _basculer_demo(std::nullopt); }));
-        consultation::ecrit(entree(fichier, tr("♻ Recommencer cette démo à &neuf…"), this, [this] { _reinitialiser_demo(); }));
+        entree_qui_ecrit(fichier, tr("♻ Recommencer cette démo à &neuf…"), this, [this] { _reinitialiser_demo(); });
     } else {
         QMenu* demos = fichier->addMenu(tr("🎭 M'e&xercer sans risque (compagnies de démonstration)"));
         en_gras(demos->menuAction());
@@ -106,9 +111,9 @@ void FenetrePrincipale::_menus() {
     entree(rapports, tr("&Rapport pour mon comptable (Excel)…"), this, [this] { rapport_comptable(); });
     entree(rapports, tr("📋 &Listes (clients, inventaire, fournisseurs)…"), this, [this] { _rapport_listes(); });
     // Its folder goes with the company's backups.
-    consultation::ecrit(entree(rapports, tr("📦 &Préparer le paquet pour le comptable…"), this, [this] { _paquet_comptable(); }));
+    entree_qui_ecrit(rapports, tr("📦 &Préparer le paquet pour le comptable…"), this, [this] { _paquet_comptable(); });
     rapports->addSeparator();
-    consultation::ecrit(entree(rapports, tr("&Fermer l'année…"), this, [this] { _fermer_annee(); }));
+    entree_qui_ecrit(rapports, tr("&Fermer l'année…"), this, [this] { _fermer_annee(); });
     entree(rapports, tr("&Années fermées…"), this, [this] { _annees_fermees(); });
 
     QMenu* montrez = barre->addMenu(tr("🎓 &Montrez-moi"));

@@ -254,12 +254,12 @@ QWidget* FenetrePrincipale::_accueil_vide() {
     accueil->setTextFormat(Qt::RichText);
     colonne->addWidget(accueil);
 
-    auto* premiere = consultation::ecrit(style::primaire(new QPushButton(tr("Créer votre première facture"))));
+    auto* premiere = consultation::relier(style::primaire(new QPushButton(tr("Créer votre première facture"))),
+                                          &QPushButton::clicked, this, [this] { nouvelle_facture(); });
     premiere->setObjectName(QStringLiteral("b_premiere_facture"));
-    connect(premiere, &QPushButton::clicked, this, garde([this] { nouvelle_facture(); }));
-    auto* client = consultation::ecrit(new QPushButton(tr("Ajouter un client")));
+    auto* client = consultation::relier(new QPushButton(tr("Ajouter un client")), &QPushButton::clicked, this,
+                                        [this] { nouveau_client(); });
     client->setObjectName(QStringLiteral("b_ajouter_client"));
-    connect(client, &QPushButton::clicked, this, garde([this] { nouveau_client(); }));
     auto* boutons = new QHBoxLayout;
     boutons->addWidget(premiere);
     boutons->addWidget(client);

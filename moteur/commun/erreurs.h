@@ -30,8 +30,10 @@ public:
 };
 
 // What a failed write says of the disk under it, in the few kinds a person
-// can act on; `aucune` when the failure is not the disk's.
-enum class PanneDisque { aucune, plein, trop_gros, lecture_seule, acces_refuse, introuvable, defaillant };
+// can act on; `aucune` when the failure is not the disk's. `remplace`: the
+// file was replaced, moved or removed under the program that had it open;
+// `verrous`: the disk refuses the locks the program puts on its file.
+enum class PanneDisque { aucune, plein, trop_gros, lecture_seule, acces_refuse, introuvable, defaillant, remplace, verrous };
 
 // A refusal of the database library, with SQLite's own code and message, and
 // the file it concerns when that is not the connection's own database (a

@@ -65,27 +65,13 @@ void preparer(const std::string& sorte) {
 namespace {
 
 constexpr char DOCUMENTS_DEMO[] = "Documents de la démo";
-constexpr char COPIES_INTERNES[] = "sauvegardes_internes";
 
-// What a demonstration's folder holds of its own, by name: the company file
-// and what SQLite and the conversions put beside it, the vault and its
-// journal, the opening lock, the error log, the reminder settings, the
-// safety copies and the demonstration's documents; and the temporary names
-// (".<name>.XXXXXX") those files are written through. Anything else there
-// (the data folder may be set to a folder of the user's) is not the
-// demonstration's.
+// What a demonstration's folder holds of its own, by name: whatever the
+// program writes beside a company's data (the list of them all), and the
+// demonstration's documents. Anything else there (the data folder may be set
+// to a folder of the user's) is not the demonstration's.
 bool entree_de_la_demo(const std::string& nom) {
-    static const std::set<std::string> NOMS = {
-        "donnees.db",       coffre::NOM_COFFRE, coffre::NOM_JOURNAL,   poste::NOM_VERROU,
-        "erreurs.log",      "rappel.json",      COPIES_INTERNES,       DOCUMENTS_DEMO};
-    const auto propre = [](const std::string& n) {
-        return NOMS.count(n) != 0 || n.starts_with("donnees.db.") || n.starts_with("donnees.db-");
-    };
-    if (propre(nom)) return true;
-    if (!nom.starts_with(".")) return false;
-    const std::string cache = nom.substr(1);
-    return std::any_of(NOMS.begin(), NOMS.end(), [&](const std::string& n) { return cache.starts_with(n + "."); }) ||
-           propre(cache.substr(0, cache.rfind('.')));
+    return nom == DOCUMENTS_DEMO || fichiers_des_donnees::sorte_de(nom).has_value();
 }
 
 // The files the program writes in a demonstration's documents folder, by
@@ -202,7 +188,7 @@ void reinitialiser(const std::string& sorte) {
         std::error_code ignore;
         if (nom == DOCUMENTS_DEMO) {
             vider_documents(it->path());
-        } else if (nom == COPIES_INTERNES) {
+        } else if (nom == chemins::NOM_SAUVEGARDES_INTERNES) {
             vider_copies_internes(it->path());
         } else {
             fs::remove_all(it->path(), ignore);

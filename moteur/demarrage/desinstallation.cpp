@@ -226,26 +226,32 @@ namespace {
 
 constexpr char MESSAGE_CIBLE_REFUSEE[] = "Ce dossier ne peut pas être supprimé : ";
 
-// Files the program writes in its folders, by name.
-const std::set<std::string>& noms_connus() {
-    static const std::set<std::string> noms{"donnees.db",      "donnees.db-journal", "donnees.db-wal",
-                                            "donnees.db-shm",  coffre::NOM_COFFRE,   coffre::NOM_JOURNAL,
-                                            "rappel.json",     "poste_actif.lock",   sauvegarde::NOM_LISEZMOI,
-                                            "erreurs.log"};
-    return noms;
-}
-
 bool fichier_ordinaire(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(p, ec));
 }
 
+// A plain file the program writes beside its data, by its name (the list of
+// them all), or the read-me of a backup place.
+bool nom_connu(const std::string& nom) {
+    const std::optional<fichiers_des_donnees::Sorte> sorte = fichiers_des_donnees::sorte_de(nom);
+    return (sorte && sorte != fichiers_des_donnees::Sorte::dossier) || nom == sauvegarde::NOM_LISEZMOI;
+}
+
+// The program's plain files in `dossier` itself, by their names.
+std::vector<fs::path> fichiers_nommes(const fs::path& dossier) {
+    std::vector<fs::path> r;
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (nom_connu(it->path().filename().string()) && fichier_ordinaire(it->path())) r.push_back(it->path());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
 // The program's files in a folder, by their names, wherever the names lead.
 std::vector<fs::path> fichiers_trouves(const fs::path& dossier) {
-    std::vector<fs::path> r;
-    for (const std::string& nom : noms_connus()) {
-        if (fichier_ordinaire(dossier / nom)) r.push_back(dossier / nom);
-    }
+    std::vector<fs::path> r = fichiers_nommes(dossier);
     // The safety copies taken before a migration, and the companies a
     // restore replaced, each kept in a folder of its own.
     std::error_code ec;
@@ -257,9 +263,7 @@ std::vector<fs::path> fichiers_trouves(const fs::path& dossier) {
         }
         std::error_code e;
         if (nom.rfind(demarrage::PREFIXE_REMPLACEE, 0) == 0 && fs::is_directory(fs::symlink_status(it->path(), e))) {
-            for (const std::string& garde : noms_connus()) {
-                if (fichier_ordinaire(it->path() / garde)) r.push_back(it->path() / garde);
-            }
+            for (const fs::path& garde : fichiers_nommes(it->path())) r.push_back(garde);
         }
     }
     // The invoices drawer holds the documents the program wrote.

@@ -133,10 +133,7 @@ GardePrise::~GardePrise() {
 }
 
 void retirer_restes_de_prise(const fs::path& fichier) {
-    const std::string gardes = prefixe_des_gardes();
-    plateforme::retirer_restes(fichier, [&gardes](const std::string& nom) {
-        return nom.starts_with(gardes) || plateforme::est_temporaire_de(nom, NOM_VERROU);
-    });
+    plateforme::retirer_restes(fichier, fichiers_des_donnees::reste_du_verrou);
 }
 
 }  // namespace moteur::poste::interne

@@ -18,20 +18,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <map>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace moteur::poste {
-
-using interne::AUTRE_ORDINATEUR;
-using interne::LONGUEUR_HOTE;
-using interne::LONGUEUR_MINUTE;
-using interne::montrable;
 
 // ------------------------------------------------------------ the run
 
@@ -57,6 +48,7 @@ Execution calculer_execution() {
     e.processus = plateforme::processus_courant();
     e.lancement = plateforme::lancement_processus(e.processus);
     e.jeton = plateforme::jeton_aleatoire();
+    e.espace = plateforme::espace_processus();
     return e;
 }
 
@@ -64,7 +56,7 @@ Execution calculer_execution() {
 
 Json Execution::en_json() const {
     return Json{{"machine", machine}, {"amorce", amorce}, {"processus", processus}, {"lancement", lancement},
-                {"jeton", jeton}};
+                {"jeton", jeton},     {"espace", espace}};
 }
 
 std::optional<Execution> Execution::lire(const Json& membre) {
@@ -76,6 +68,7 @@ std::optional<Execution> Execution::lire(const Json& membre) {
     e.amorce = interne::membre_texte(membre, "amorce");
     e.lancement = interne::membre_texte(membre, "lancement");
     e.jeton = interne::membre_texte(membre, "jeton");
+    e.espace = interne::membre_texte(membre, "espace");
     e.processus = processus.is_number_unsigned() && processus.get<std::uint64_t>() > INT64_MAX
                       ? -1
                       : processus.get<std::int64_t>();
@@ -93,59 +86,6 @@ Execution execution() {
     }
     return *connue;
 }
-
-// ------------------------------------------------------------ this run's holds
-
-namespace {
-
-fs::path fichier_vie(const fs::path& fichier_verrou) { return fichier_verrou.parent_path() / NOM_VIE; }
-
-// The byte this run holds in each folder whose lock it wrote, by the lock's
-// path, with the run it is held for (a child forked from this process
-// inherits the table, not the run).
-struct Tenue {
-    std::string jeton;
-    plateforme::TenueDeVie tenue;
-};
-
-std::mutex& garde_tenues() {
-    static std::mutex m;
-    return m;
-}
-
-std::map<std::string, Tenue>& tenues() {
-    static std::map<std::string, Tenue> t;
-    return t;
-}
-
-std::string cle_de(const fs::path& fichier) { return fs::absolute(fichier).lexically_normal().string(); }
-
-// This run's byte held beside the lock `fichier`, taken when it is not (or
-// when the file that held it was removed or replaced since); false where
-// the system keeps no such hold.
-bool tenir_vie(const fs::path& fichier) {
-    const std::string jeton = execution().jeton;
-    const fs::path vie = fichier_vie(fichier);
-    const std::lock_guard<std::mutex> verrou(garde_tenues());
-    auto& t = tenues();
-    const auto trouvee = t.find(cle_de(fichier));
-    if (trouvee != t.end() && trouvee->second.jeton == jeton && trouvee->second.tenue.en_place(vie)) return true;
-    if (trouvee != t.end()) t.erase(trouvee);
-    std::optional<plateforme::TenueDeVie> prise = plateforme::TenueDeVie::prendre(vie, jeton);
-    if (!prise) return false;
-    t.emplace(cle_de(fichier), Tenue{jeton, std::move(*prise)});
-    return true;
-}
-
-void lacher_vie(const fs::path& fichier) noexcept {
-    try {
-        const std::lock_guard<std::mutex> verrou(garde_tenues());
-        tenues().erase(cle_de(fichier));
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 // ------------------------------------------------------------ the file
 
@@ -171,16 +111,16 @@ std::optional<QDateTime> lire_moment_local(const Json& valeur) {
     return QDateTime(date, heure, Qt::UTC);
 }
 
-// `vie`: this run holds its byte beside the lock; a judge of a lock that
-// says so may trust the system's answer about it.
-Json verrou_de_cette_execution(bool vie) {
+// `dossier`: this run holds its byte on the company's folder; a judge of a
+// lock that says so may trust the system's answer about it.
+Json verrou_de_cette_execution(bool dossier) {
     Json v = identite().en_json();
     // One reading of the clock: "depuis" and "vu" name the same moment.
     const QDateTime maintenant = horloge::maintenant();
     v["depuis"] = maintenant.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
     v["vu"] = maintenant.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toStdString();
     v["execution"] = execution().en_json();
-    if (vie) v["vie"] = true;
+    if (dossier) v["dossier"] = true;
     return v;
 }
 
@@ -292,7 +232,7 @@ void patienter() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 // minutes. Two computers' clocks are never compared, and this computer's
 // date and time set ahead or back change nothing. The memory lies in this
 // computer's own application data, never beside the data.
-constexpr char NOM_OBSERVATIONS[] = "verrous_observes.json";
+constexpr auto& NOM_OBSERVATIONS = fichiers_des_donnees::OBSERVATIONS;
 constexpr std::size_t MAX_OBSERVATIONS = 64;
 
 fs::path fichier_observations() {
@@ -350,15 +290,18 @@ bool perime_vu_d_ici(const fs::path& fichier, const std::string& octets, const J
 // This computer is known by what it alone has: its machine identifier, known
 // on both sides (one that either side cannot read is never taken for ours).
 // Of this computer, a run of this very boot (the boot identifier, drawn anew
-// at each start) lives while the system says it holds its byte — whatever
-// process table it sees, in a sandbox or not — or, for a lock that names no
-// byte held (an earlier version, a file system without such holds), while
-// its process runs. A run of an earlier boot ended with that boot, but
-// only when the lock also bears this computer's name and account: a copy of
-// this computer's disk (a clone) keeps the machine identifier and no boot,
-// and is another computer once its name or account differs. A clone that
-// kept both is told from an earlier boot only by its byte held on a disk
-// both use; a clone is given its own machine identifier
+// at each start) lives while the system says it holds its byte on the
+// company's folder — whatever process table it sees, in a sandbox or not,
+// whatever stands beside the data — and has ended once it is let go. A lock
+// that names no byte (written where the system keeps none) is judged by its
+// process only in the process table it was written from; one of another
+// table cannot be judged from here and lives until this computer has seen
+// it unchanged for 15 minutes. A run of an earlier boot ended with that
+// boot, but only when the lock also bears this computer's name and
+// account: a copy of this computer's disk (a clone) keeps the machine
+// identifier and no boot, and is another computer once its name or account
+// differs. A clone that kept both is told from an earlier boot only by its
+// byte held; a clone is given its own machine identifier
 // (systemd-machine-id-setup) for that reason.
 //
 // Every other run is another computer's, alive until this computer has
@@ -367,26 +310,80 @@ bool perime_vu_d_ici(const fs::path& fichier, const std::string& octets, const J
 // answering (asleep, cut off) after a while, and keeps those of one whose
 // program hangs — neither says more than the lock's silence does. A byte
 // held rules out an earlier boot, no more.
-enum class Auteur { moi, ici_vivant, ici_fini, ailleurs };
+//
+// A lock of the previous version names its byte in the life file
+// (`"vie": true`) and is judged as that version judged it.
+enum class Auteur { moi, ici_vivant, ici_fini, ici_muet, ailleurs };
+
+// A run of this boot that names no byte of its own, by its process where
+// its process table is ours; an earlier version's lock gives none.
+Auteur par_le_processus(const Execution& x) {
+    const Execution ici = execution();
+    if (x.espace.empty() || x.espace != ici.espace) return Auteur::ici_muet;
+    switch (plateforme::vie_processus(x.processus, x.lancement)) {
+    case plateforme::Vie::vivante: return Auteur::ici_vivant;
+    case plateforme::Vie::finie: return Auteur::ici_fini;
+    case plateforme::Vie::inconnue: break;
+    }
+    return Auteur::ici_muet;
+}
+
+// The previous version's judgement of its own runs of this boot, by the
+// byte in the life file, else by the process.
+Auteur comme_la_version_precedente(const Execution& x, plateforme::Vie tenue) {
+    const plateforme::Vie processus = plateforme::vie_processus(x.processus, x.lancement);
+    const bool finie = tenue == plateforme::Vie::finie ? processus != plateforme::Vie::vivante
+                                                      : processus == plateforme::Vie::finie;
+    return finie ? Auteur::ici_fini : Auteur::ici_vivant;
+}
 
 Auteur auteur_de(const Execution& x, const Json& v, const fs::path& fichier) {
     const Execution ici = execution();
     if (x == ici) return Auteur::moi;
     const bool cet_ordinateur = !ici.machine.empty() && x.machine == ici.machine;
     const bool ce_demarrage = cet_ordinateur && !ici.amorce.empty() && x.amorce == ici.amorce;
-    const plateforme::Vie tenue = json_membre(v, "vie") == Json(true) ? plateforme::vie_tenue(fichier_vie(fichier), x.jeton)
-                                                                      : plateforme::Vie::inconnue;
+    const bool par_le_dossier = json_membre(v, "dossier") == Json(true);
+    const bool par_le_fichier = !par_le_dossier && json_membre(v, "vie") == Json(true);
+    plateforme::Vie tenue = plateforme::Vie::inconnue;
+    if (par_le_dossier) {
+        tenue = plateforme::vie_tenue(interne::dossier_de(fichier), x.jeton, plateforme::Porteur::dossier,
+                                      quartier_du_dossier(x.machine));
+    } else if (par_le_fichier) {
+        tenue = plateforme::vie_tenue(interne::fichier_vie(fichier), x.jeton);
+    }
     if (tenue == plateforme::Vie::vivante) return ce_demarrage ? Auteur::ici_vivant : Auteur::ailleurs;
     if (ce_demarrage) {
-        // Its byte let go while its process still runs as this table sees
-        // it (its hold's file removed by hand meanwhile): it runs.
-        const plateforme::Vie processus = plateforme::vie_processus(x.processus, x.lancement);
-        const bool finie = tenue == plateforme::Vie::finie ? processus != plateforme::Vie::vivante
-                                                          : processus == plateforme::Vie::finie;
-        return finie ? Auteur::ici_fini : Auteur::ici_vivant;
+        if (par_le_dossier && tenue == plateforme::Vie::finie) return Auteur::ici_fini;
+        if (par_le_fichier) return comme_la_version_precedente(x, tenue);
+        return par_le_processus(x);
     }
     if (cet_ordinateur && _meme_poste(v, identite().en_json())) return Auteur::ici_fini;
     return Auteur::ailleurs;
+}
+
+// The lock as written judged alone, before the holds beside it are asked.
+EtatVerrou juger_le_nomme(const fs::path& fichier, const Lecture& lu, const Json& v) {
+    EtatVerrou e;
+    e.poste = json_membre(v, "poste");
+    e.depuis = json_membre(v, "depuis");
+    if (const std::optional<Execution> x = Execution::lire(json_membre(v, "execution"))) {
+        switch (auteur_de(*x, v, fichier)) {
+        case Auteur::moi: e.moi = true; break;
+        case Auteur::ici_vivant: e.ici = true; break;
+        case Auteur::ici_fini: e.ici = e.perime = true; break;
+        case Auteur::ici_muet:
+            e.ici = e.sans_tenue = true;
+            e.perime = perime_vu_d_ici(fichier, lu.octets, v);
+            break;
+        case Auteur::ailleurs: e.perime = perime_vu_d_ici(fichier, lu.octets, v); break;
+        }
+    } else {
+        // Written by an earlier version, which names no run: this
+        // computer and account's is ours.
+        e.moi = _meme_poste(v, identite().en_json());
+        e.perime = perime_vu_d_ici(fichier, lu.octets, v);
+    }
+    return e;
 }
 
 EtatVerrou juger(const fs::path& fichier, const fs::path& bd, const Lecture& lu, const std::optional<Json>& v) {
@@ -396,24 +393,25 @@ EtatVerrou juger(const fs::path& fichier, const fs::path& bd, const Lecture& lu,
         e.inconnu = true;
         return e;
     }
-    if (v) {
-        e.poste = json_membre(*v, "poste");
-        e.depuis = json_membre(*v, "depuis");
-        if (const std::optional<Execution> x = Execution::lire(json_membre(*v, "execution"))) {
-            switch (auteur_de(*x, *v, fichier)) {
-            case Auteur::moi: e.moi = true; break;
-            case Auteur::ici_vivant: e.ici = true; break;
-            case Auteur::ici_fini: e.ici = e.perime = true; break;
-            case Auteur::ailleurs: e.perime = perime_vu_d_ici(fichier, lu.octets, *v); break;
-            }
-        } else {
-            // Written by an earlier version, which names no run: this
-            // computer and account's is ours.
-            e.moi = _meme_poste(*v, identite().en_json());
-            e.perime = perime_vu_d_ici(fichier, lu.octets, *v);
+    if (v) e = juger_le_nomme(fichier, lu, *v);
+    e.libre = e.moi || e.perime || !v;
+    // A byte held on the company's folder is a run of this computer that
+    // holds the company, whatever the lock says: removed, unreadable, or put
+    // back from an older copy, it never makes a live holder dead. A byte in
+    // the life file (another computer's, passed on by a share) counts where
+    // the lock names no one that may live: none, unreadable, or a run of this
+    // computer that has ended; against another computer's lock it says no
+    // more than that lock's silence does. Only this very run's lock stays its
+    // own over another's byte (one that opened anyway loses it at its next
+    // write).
+    if (e.libre && !de_cette_execution(v)) {
+        const bool personne_de_nomme = !v || (e.ici && e.perime && !e.sans_tenue);
+        if (const interne::Autrui a = interne::autrui(fichier); a.ici || (personne_de_nomme && a.ailleurs)) {
+            e.libre = e.moi = e.perime = e.sans_tenue = false;
+            e.anonyme = true;
+            e.ici = a.ici;
         }
     }
-    e.libre = e.moi || e.perime || !v;
     // A base that bears another name on the disk is never taken: a run
     // working through that other name has a lock of its own, never seen
     // from here. One this run holds already stays its own.
@@ -434,21 +432,31 @@ struct Ecriture {
     bool nettoyer = false;
 };
 
+// A lock file made unchangeable (immutable, or append-only) can be neither
+// replaced nor removed: nothing is made beside it for a take that cannot be.
+bool inalterable(const Lecture& lu, const fs::path& fichier) {
+    return lu.place == Place::fichier && plateforme::fichier_inalterable(fichier);
+}
+
 // Writes this run's lock over whatever plain file stands, judging it afresh
 // whenever it changed meanwhile; another run's live lock stays unless
 // `meme_vivant`, a base with another name on the disk is never taken, and
-// anything that is no plain file always stays.
+// anything that is no plain file always stays. The byte on the company's
+// folder is held first (it makes no file); the life file is made once the
+// lock is written, when the run knows it holds the company.
 Ecriture ecrire_sous_garde(const fs::path& fichier, const fs::path& bd, bool meme_vivant) {
     for (int essai = 0; essai < ESSAIS_PRISE; ++essai) {
         const Lecture lu = lire_place(fichier);
-        if (lu.place == Place::etrangere) return {};
+        if (lu.place == Place::etrangere || inalterable(lu, fichier)) return {};
         const std::optional<Json> v = verrou_des_octets(lu);
         const EtatVerrou etat = juger(fichier, bd, lu, v);
         if (etat.autre_nom || (!meme_vivant && !etat.libre)) return {Prise::occupe};
-        const bool vie = tenir_vie(fichier);
+        const bool dossier = interne::tenir_dossier(fichier);
         bool abandon = false;
-        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution(vie)), &abandon)) {
-        case Issue::fait: return {Prise::prise, v && !etat.moi, abandon || etat.moi};
+        switch (remplacer_si_inchange(fichier, lu, json_texte(verrou_de_cette_execution(dossier)), &abandon)) {
+        case Issue::fait:
+            interne::tenir_fichier_de_vie(fichier);
+            return {Prise::prise, v && !etat.moi, abandon || etat.moi};
         case Issue::echec: return {};
         case Issue::change: patienter(); break;
         }
@@ -461,16 +469,29 @@ Ecriture ecrire_sous_garde(const fs::path& fichier, const fs::path& bd, bool mem
 }
 
 // A take leaves nothing behind, and clears what takes cut short left; one
-// after which no lock of this run stands lets its byte go.
+// after which no lock of this run stands lets its bytes go.
 Ecriture ecrire_notre_verrou(const fs::path& bd, bool meme_vivant) {
     const fs::path fichier = _fichier_verrou(bd);
     const Ecriture e = ecrire_sous_garde(fichier, bd, meme_vivant);
     if (e.issue == Prise::prise) {
         if (e.nettoyer) interne::retirer_restes_de_prise(fichier);
     } else if (!de_cette_execution(verrou_des_octets(lire_place(fichier)))) {
-        lacher_vie(fichier);
+        interne::lacher(fichier);
     }
     return e;
+}
+
+// Whether no other run can hold the company now, its lock not naming this
+// run: this run's byte held on the folder, no other run's byte there or in
+// the life file, and the lock naming nobody who may live (none, unreadable,
+// something else than a file, or a run of this computer that has ended).
+bool personne_d_autre(const fs::path& fichier, const fs::path& bd) {
+    if (!interne::dossier_tenu(fichier) || interne::autrui(fichier).tenu()) return false;
+    const Lecture lu = lire_place(fichier);
+    const std::optional<Json> v = verrou_des_octets(lu);
+    const EtatVerrou e = juger(fichier, bd, lu, v);
+    if (e.autre_nom) return false;
+    return e.inconnu || !v || (e.ici && e.perime && !e.sans_tenue);
 }
 
 }  // namespace
@@ -495,6 +516,35 @@ Prise prendre_verrou(const fs::path& chemin_bd, bool meme_vivant) {
 
 bool poser_verrou(const fs::path& chemin_bd) { return prendre_verrou(chemin_bd, true) == Prise::prise; }
 
+bool verrou_encore_a_nous(const fs::path& chemin_bd) {
+    try {
+        return de_cette_execution(verrou_des_octets(lire_place(_fichier_verrou(chemin_bd))));
+    } catch (...) {
+        return false;
+    }
+}
+
+Maintien maintenir_verrou(const fs::path& chemin_bd, Ecrits ecrits) {
+    try {
+        const fs::path fichier = _fichier_verrou(chemin_bd);
+        if (interne::dossier_deplace(fichier)) return Maintien::deplace;
+        // Gone, renamed or replaced: made again before anything is written.
+        if (interne::dossier_tenu(fichier)) interne::tenir_fichier_de_vie(fichier);
+        if (verrou_encore_a_nous(chemin_bd)) return Maintien::garde;
+        if (ecrits == Ecrits::certains || !personne_d_autre(fichier, chemin_bd)) return Maintien::perdu;
+        // Nobody else holds the company, and nobody wrote in it meanwhile:
+        // its lock removed or spoilt by hand is written again (where
+        // something else stands at its name, none can be, by anyone).
+        if (ecrits == Ecrits::aucun && lire_place(fichier).place != Place::etrangere) {
+            const Prise p = ecrire_notre_verrou(chemin_bd, false).issue;
+            if (p == Prise::occupe) return Maintien::perdu;
+        }
+        return Maintien::garde;
+    } catch (...) {
+        return verrou_encore_a_nous(chemin_bd) ? Maintien::garde : Maintien::perdu;
+    }
+}
+
 Rafraichi rafraichir_verrou(const fs::path& chemin_bd) {
     Ecriture e;
     try {
@@ -512,26 +562,22 @@ Rafraichi rafraichir_verrou(const fs::path& chemin_bd) {
     return Rafraichi::echec;
 }
 
-bool verrou_encore_a_nous(const fs::path& chemin_bd) {
-    try {
-        return de_cette_execution(verrou_des_octets(lire_place(_fichier_verrou(chemin_bd))));
-    } catch (...) {
-        return false;
-    }
-}
-
 void retirer_verrou(const fs::path& chemin_bd) {
     try {
         const fs::path fichier = _fichier_verrou(chemin_bd);
         const Lecture lu = lire_place(fichier);
         const std::optional<Json> v = verrou_des_octets(lu);
         // A lock that changed meanwhile is someone else's now: it stays.
-        if (lu.place == Place::fichier && (!v || de_cette_execution(v))) remplacer_si_inchange(fichier, lu, std::nullopt);
-        // This run's byte goes once no lock of its own stands.
-        if (!de_cette_execution(verrou_des_octets(lire_place(fichier)))) lacher_vie(fichier);
+        if (lu.place == Place::fichier && (!v || de_cette_execution(v)) && !interne::dossier_deplace(fichier)) {
+            remplacer_si_inchange(fichier, lu, std::nullopt);
+        }
+        // This run's bytes go once no lock of its own stands.
+        if (!de_cette_execution(verrou_des_octets(lire_place(fichier)))) interne::lacher(fichier);
     } catch (...) {
     }
 }
+
+void lacher_verrou(const fs::path& chemin_bd) noexcept { interne::lacher(_fichier_verrou(chemin_bd)); }
 
 bool verrou_perime(const Json& verrou) { return !lire_moment_local(json_membre(verrou, "vu")); }
 
@@ -548,170 +594,6 @@ EtatVerrou etat_verrou(const fs::path& chemin_bd) {
     }
 }
 
-// ------------------------------------------------------------ texts
-
-namespace {
-
-std::string qui(const EtatVerrou& etat) { return montrable(etat.poste, LONGUEUR_HOTE).value_or(AUTRE_ORDINATEUR); }
-
-std::string quand(const EtatVerrou& etat) {
-    const std::optional<std::string> depuis = montrable(etat.depuis, LONGUEUR_MINUTE);
-    return depuis ? " depuis " + horloge::moment_lisible(*depuis) : "";
-}
-
-std::string majuscule_initiale(const std::string& phrase) {
-    QString q = QString::fromStdString(phrase);
-    if (!q.isEmpty()) q[0] = q[0].toUpper();
-    return q.toStdString();
-}
-
-const std::string PLACE_ETRANGERE = std::string("« ") + NOM_VERROU + " », dans le dossier de vos données,";
-
-std::string message_inconnu() {
-    return "⚠ " + PLACE_ETRANGERE +
-           " n'est pas le petit fichier que Zelo y écrit : c'est un dossier, un lien, ou un fichier qu'il ne peut "
-           "pas lire. C'est là que Zelo note quel ordinateur travaille dans ces données; tant qu'il est là, Zelo ne "
-           "peut pas savoir si quelqu'un d'autre écrit dedans, et il n'y écrit rien." +
-           "\n\n" +
-           "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Pour "
-           "travailler normalement, retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
-}
-
-const std::string AUTRE_NOM =
-    "le fichier de données de cette compagnie est aussi accessible sous un autre nom, ailleurs sur ce disque";
-
-// What to do about it, for the user, then for whoever looks after the
-// computer.
-const std::string FACONS_SANS_AUTRE_NOM =
-    "ouvrez la compagnie depuis son dossier habituel. Si ce dossier-ci en est une copie faite avec des liens, "
-    "remplacez-la par une vraie copie (copiez le dossier, tout simplement)";
-const std::string POUR_LA_PERSONNE_QUI_S_EN_OCCUPE =
-    "Pour la personne qui s'occupe de cet ordinateur : le fichier a plus d'un lien physique, ou un autre fichier est "
-    "monté à sa place.";
-
-std::string message_autre_nom() {
-    return "⚠ Ces données ne peuvent pas être modifiées ici : " + AUTRE_NOM +
-           ". Ce n'est pas une copie, mais le même fichier vu d'un autre dossier (un lien, comme en font certains "
-           "programmes de copie ou de sauvegarde) : Zelo ne peut donc pas être certain qu'aucune autre fenêtre de "
-           "Zelo n'écrit dedans par cet autre chemin." +
-           "\n\n" +
-           "Deux fenêtres qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête ici." +
-           "\n\n" +
-           "Vous pouvez ouvrir en consultation : vous pourrez tout regarder et imprimer, mais rien modifier. Pour "
-           "travailler normalement, " + FACONS_SANS_AUTRE_NOM + ", puis relancez Zelo." + "\n\n" +
-           POUR_LA_PERSONNE_QUI_S_EN_OCCUPE;
-}
-
-std::string message_ici(const EtatVerrou& etat) {
-    if (etat.perime) {
-        return "Zelo avait ouvert ces données sur cet ordinateur" + quand(etat) +
-               ", mais il s'est arrêté sans se fermer normalement — une panne, ou l'ordinateur a été éteint ou "
-               "redémarré." +
-               "\n\n" +
-               "Vous pouvez continuer. Vérifiez seulement votre dernière facture ou votre dernier paiement : ce qui "
-               "était en cours au moment de l'arrêt n'a peut-être pas été enregistré.";
-    }
-    return "⚠ Zelo a déjà ces données ouvertes sur cet ordinateur" + quand(etat) + "." + "\n\n" +
-           "Deux fenêtres qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête "
-           "ici." +
-           "\n\n" +
-           "Retournez à la fenêtre de Zelo déjà ouverte (elle est peut-être cachée sous les autres, ou ouverte par "
-           "un autre compte de cet ordinateur), ou ouvrez en consultation : vous pourrez tout regarder et "
-           "imprimer, mais rien modifier.";
-}
-
-}  // namespace
-
-std::string message_verrou(const EtatVerrou& etat) {
-    if (etat.inconnu) return message_inconnu();
-    if (etat.autre_nom) return message_autre_nom();
-    if (etat.ici) return message_ici(etat);
-    if (etat.perime) {
-        return "L'ordinateur « " + qui(etat) + " » avait ouvert ces données" + quand(etat) +
-               ", mais il ne donne plus signe de vie depuis un bon moment — il a probablement été éteint ou a "
-               "planté." +
-               "\n\n" + "Vous pouvez continuer. Assurez-vous seulement que personne ne travaille dedans en ce moment.";
-    }
-    return "⚠ L'ordinateur « " + qui(etat) + " » utilise ces données en ce moment" + quand(etat) + "." + "\n\n" +
-           "Deux personnes qui écrivent en même temps peuvent abîmer le fichier — c'est pour ça qu'on vous arrête "
-           "ici." +
-           "\n\n" +
-           "Attendez que l'autre poste ait terminé, ou ouvrez en consultation : vous pourrez tout regarder et "
-           "imprimer, mais rien modifier.";
-}
-
-namespace {
-
-// Who holds the company, as a sentence's subject.
-std::string preneur(const EtatVerrou& etat) {
-    return etat.ici ? std::string("une autre fenêtre de Zelo, sur cet ordinateur,") : "l'ordinateur « " + qui(etat) + " »";
-}
-
-// No lock stands any more where this run's was: another run held the
-// company meanwhile, and gave it back.
-bool vacant(const EtatVerrou& etat) {
-    return (etat.libre || etat.autre_nom) && !etat.inconnu && !etat.ici && etat.poste.is_null();
-}
-
-}  // namespace
-
-std::string motif_consultation(const EtatVerrou& etat) {
-    if (etat.inconnu) {
-        return "Consultation seulement : " + PLACE_ETRANGERE +
-               " n'est pas le fichier de Zelo; tant qu'il est là, rien n'est enregistré.";
-    }
-    if (etat.autre_nom) {
-        return "Consultation seulement : " + AUTRE_NOM + " (un lien); tant que ce lien existe, rien n'est enregistré.";
-    }
-    if (etat.ici) return "Consultation seulement : Zelo a déjà cette compagnie ouverte sur cet ordinateur.";
-    if (vacant(etat)) {
-        return "Consultation seulement : un autre poste a travaillé dans cette compagnie entre-temps.";
-    }
-    if (!montrable(etat.poste, LONGUEUR_HOTE)) return "Consultation seulement : un autre poste a cette compagnie ouverte.";
-    return "Consultation seulement : l'ordinateur « " + qui(etat) + " » a cette compagnie ouverte.";
-}
-
-std::string message_perte(const EtatVerrou& etat, bool pendant_une_ecriture) {
-    std::string quoi;
-    if (etat.inconnu) {
-        quoi = PLACE_ETRANGERE + " a été remplacé par autre chose que le fichier de Zelo, qui ne peut donc plus savoir "
-                                 "si quelqu'un d'autre écrit dans ces données.";
-    } else if (vacant(etat)) {
-        quoi = "un autre poste a travaillé dans cette compagnie, puis l'a laissée, pendant que cette fenêtre-ci ne "
-               "donnait plus de nouvelles (l'ordinateur dormait, ou était très occupé) : ce qu'elle montre n'est "
-               "peut-être plus à jour.";
-    } else {
-        quoi = preneur(etat) +
-               " a pris cette compagnie pendant que cette fenêtre-ci ne donnait plus de nouvelles (l'ordinateur "
-               "dormait, ou était très occupé).";
-    }
-    const std::string debut = pendant_une_ecriture ? "Rien n'a été enregistré : " + quoi : majuscule_initiale(quoi);
-    return debut + " Ce que vous aviez enregistré jusque-là est conservé." + "\n\n" +
-           "Pour ne pas abîmer le fichier, cette fenêtre passe en consultation : vous pouvez tout regarder et "
-           "imprimer, mais plus rien modifier. Fermez Zelo et rouvrez-le quand l'autre poste aura terminé.";
-}
-
-std::string message_restauration_en_cours(const EtatVerrou& etat) {
-    const std::string debut = "⚠ Une restauration de vos données a été commencée et n'est pas finie";
-    if (etat.inconnu) {
-        return debut + ", mais " + PLACE_ETRANGERE +
-               " n'est pas le fichier de Zelo : Zelo ne peut pas savoir si quelqu'un d'autre est en train de la faire, "
-               "et il n'y touche pas." +
-               "\n\n" + "Retirez « " + NOM_VERROU + " » de ce dossier, puis relancez Zelo.";
-    }
-    if (etat.autre_nom) {
-        return debut + ", mais " + AUTRE_NOM +
-               " : une fenêtre de Zelo ouverte par cet autre chemin ne saurait pas qu'on la finit ici, et Zelo n'y "
-               "touche pas." +
-               "\n\n" + majuscule_initiale(FACONS_SANS_AUTRE_NOM) + ", puis relancez Zelo." + "\n\n" +
-               POUR_LA_PERSONNE_QUI_S_EN_OCCUPE;
-    }
-    return debut + ", et " + preneur(etat) +
-           " a ces données ouvertes en ce moment : c'est peut-être là qu'elle se fait. Zelo n'y touche pas pendant "
-           "qu'on y travaille." +
-           "\n\n" +
-           "Attendez que ce soit fini, puis relancez Zelo. Si vous êtes certain que personne n'y travaille, vous "
-           "pouvez la finir ici quand même.";
-}
+bool octet_tenu(const fs::path& chemin_bd) { return interne::dossier_tenu(_fichier_verrou(chemin_bd)); }
 
 }  // namespace moteur::poste

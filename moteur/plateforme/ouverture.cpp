@@ -102,6 +102,13 @@ bool autre_nom_sur_le_disque(const fs::path& chemin) {
     return x.stx_nlink > 1 || monte;
 }
 
+bool fichier_inalterable(const fs::path& chemin) {
+    struct statx x {};
+    if (::statx(AT_FDCWD, chemin.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &x) != 0) return false;
+    constexpr std::uint64_t FIGE = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    return (x.stx_attributes_mask & x.stx_attributes & FIGE) != 0;
+}
+
 FichierAutreNom::FichierAutreNom(const fs::path& chemin)
     : ErreurFichier("« " + nom_de(chemin) + " » est aussi accessible sous un autre nom, ailleurs sur ce disque (un lien "
                     "vers le même fichier, pas une vraie copie) : Zelo n'y écrit pas, car il ne pourrait pas être "

@@ -47,6 +47,10 @@ bool fichier_ordinaire(const std::filesystem::path& chemin, Liens liens = Liens:
 // neighbours (its lock among them). Never fails.
 bool autre_nom_sur_le_disque(const std::filesystem::path& chemin);
 
+// A file made unchangeable (immutable, or append-only): neither replaced,
+// removed nor rewritten, by anyone. Never fails.
+bool fichier_inalterable(const std::filesystem::path& chemin);
+
 // A file of the program's own that bears another name on the disk, which
 // it never writes: whoever works through the other name would never know.
 class FichierAutreNom : public ErreurFichier {

@@ -53,6 +53,10 @@ std::string cause_en_francais(PanneDisque panne) {
         return "le dossier est introuvable";
     case PanneDisque::defaillant:
         return "le disque ne répond pas correctement";
+    case PanneDisque::remplace:
+        return "le fichier a été remplacé pendant que Zelo l'avait ouvert";
+    case PanneDisque::verrous:
+        return "le disque refuse les verrous que Zelo pose sur le fichier";
     }
     return {};
 }

@@ -67,13 +67,16 @@ bool existe_selon_le_systeme(std::int64_t pid) {
 // reader of the file never meets them.
 constexpr off_t DEBUT_TENUES = off_t(1) << 40;
 constexpr std::uint64_t MASQUE_TENUES = (std::uint64_t(1) << 40) - 1;
+constexpr off_t TAILLE_QUARTIER = static_cast<off_t>(MASQUE_TENUES) + 1;
 
-std::optional<off_t> octet_du_jeton(const std::string& jeton) {
+off_t debut_du_quartier(Quartier q) { return DEBUT_TENUES + static_cast<off_t>(q % QUARTIERS) * TAILLE_QUARTIER; }
+
+std::optional<off_t> octet_du_jeton(const std::string& jeton, Quartier q) {
     std::uint64_t valeur = 0;
     if (jeton.size() != 16) return std::nullopt;
     const auto [fin, erreur] = std::from_chars(jeton.data(), jeton.data() + jeton.size(), valeur, 16);
     if (erreur != std::errc() || fin != jeton.data() + jeton.size()) return std::nullopt;
-    return DEBUT_TENUES + static_cast<off_t>(valeur & MASQUE_TENUES);
+    return debut_du_quartier(q) + static_cast<off_t>(valeur & MASQUE_TENUES);
 }
 
 struct flock octet(short type, off_t position) {
@@ -95,27 +98,105 @@ std::string jeton_aleatoire() {
     return texte;
 }
 
+namespace detail {
+bool sans_verrous_d_octets = false;
+}  // namespace detail
+
+namespace {
+
+// A folder opened to hold or to ask (a folder opens only for reading);
+// -1 when no folder stands there.
+int ouvrir_dossier(const std::filesystem::path& dossier) {
+    return ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether a byte of [debut, debut + longueur) is held through another open
+// file description than `fd`'s.
+Vie demander(int fd, off_t debut, off_t longueur) {
+    if (detail::sans_verrous_d_octets) return Vie::inconnue;
+    struct flock question = octet(F_WRLCK, debut);
+    question.l_len = longueur;
+    while (::fcntl(fd, F_OFD_GETLK, &question) != 0) {
+        if (errno != EINTR) return Vie::inconnue;
+    }
+    return question.l_type == F_UNLCK ? Vie::finie : Vie::vivante;
+}
+
+bool tenir(int fd, short type, off_t position) {
+    if (detail::sans_verrous_d_octets) return false;
+    struct flock verrou = octet(type, position);
+    while (::fcntl(fd, F_OFD_SETLK, &verrou) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// What stands at the name is the file or folder `fd` holds open, a folder
+// followed through a link, a file never.
+bool meme_noeud(int fd, const std::filesystem::path& chemin, bool dossier) {
+    struct stat tenu {};
+    struct stat nomme {};
+    if (fd < 0 || ::fstat(fd, &tenu) != 0 || tenu.st_nlink == 0) return false;
+    const int vu = dossier ? ::stat(chemin.c_str(), &nomme) : ::lstat(chemin.c_str(), &nomme);
+    return vu == 0 && tenu.st_dev == nomme.st_dev && tenu.st_ino == nomme.st_ino;
+}
+
+// Answers a question about `chemin` opened just for it: a folder (followed
+// through a link) or a plain file (never through one).
+template <class Question>
+Vie demander_a(const std::filesystem::path& chemin, Porteur porteur, Question question) {
+    try {
+        if (porteur == Porteur::dossier) {
+            const int fd = ouvrir_dossier(chemin);
+            if (fd < 0) return Vie::inconnue;
+            const Vie v = question(fd);
+            ::close(fd);
+            return v;
+        }
+        const std::optional<Fichier> f = Fichier::lire_si_present(chemin);
+        if (!f) return Vie::inconnue;
+        return question(f->fd());
+    } catch (...) {
+        return Vie::inconnue;
+    }
+}
+
+}  // namespace
+
 std::optional<TenueDeVie> TenueDeVie::prendre(const std::filesystem::path& fichier, const std::string& jeton) {
-    const std::optional<off_t> position = octet_du_jeton(jeton);
-    if (!position) return std::nullopt;
+    const std::optional<off_t> position = octet_du_jeton(jeton, 0);
+    if (!position || detail::sans_verrous_d_octets) return std::nullopt;
     try {
         Fichier f = Fichier::ecrire(fichier, O_RDWR | O_CREAT);
-        struct flock verrou = octet(F_WRLCK, *position);
-        while (::fcntl(f.fd(), F_OFD_SETLK, &verrou) != 0) {
-            if (errno != EINTR) return std::nullopt;
-        }
-        return TenueDeVie(std::move(f).garder());
+        if (!tenir(f.fd(), F_WRLCK, *position)) return std::nullopt;
+        return TenueDeVie(std::move(f).garder(), false, 0);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-TenueDeVie::TenueDeVie(TenueDeVie&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
+std::optional<TenueDeVie> TenueDeVie::prendre_dossier(const std::filesystem::path& dossier, const std::string& jeton,
+                                                      Quartier quartier) {
+    const std::optional<off_t> position = octet_du_jeton(jeton, quartier);
+    if (!position || detail::sans_verrous_d_octets) return std::nullopt;
+    const int fd = ouvrir_dossier(dossier);
+    if (fd < 0) return std::nullopt;
+    if (!tenir(fd, F_RDLCK, *position)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return TenueDeVie(fd, true, quartier);
+}
+
+TenueDeVie::TenueDeVie(TenueDeVie&& autre) noexcept
+    : fd_(std::exchange(autre.fd_, -1)), dossier_(autre.dossier_), quartier_(autre.quartier_) {}
 
 TenueDeVie& TenueDeVie::operator=(TenueDeVie&& autre) noexcept {
     if (this != &autre) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(autre.fd_, -1);
+        dossier_ = autre.dossier_;
+        quartier_ = autre.quartier_;
     }
     return *this;
 }
@@ -124,27 +205,30 @@ TenueDeVie::~TenueDeVie() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool TenueDeVie::en_place(const std::filesystem::path& fichier) const {
-    struct stat tenu {};
-    struct stat nomme {};
-    return fd_ >= 0 && ::fstat(fd_, &tenu) == 0 && ::lstat(fichier.c_str(), &nomme) == 0 && tenu.st_nlink > 0 &&
-           tenu.st_dev == nomme.st_dev && tenu.st_ino == nomme.st_ino;
+bool TenueDeVie::en_place(const std::filesystem::path& chemin) const { return meme_noeud(fd_, chemin, dossier_); }
+
+Vie TenueDeVie::autre_tenue() const {
+    // Asked through this hold's own description: its own byte is no
+    // conflict with itself.
+    if (fd_ < 0) return Vie::inconnue;
+    return demander(fd_, debut_du_quartier(quartier_), TAILLE_QUARTIER);
 }
 
-Vie vie_tenue(const std::filesystem::path& fichier, const std::string& jeton) {
-    const std::optional<off_t> position = octet_du_jeton(jeton);
+Vie vie_tenue(const std::filesystem::path& chemin, const std::string& jeton, Porteur porteur, Quartier quartier) {
+    const std::optional<off_t> position = octet_du_jeton(jeton, quartier);
     if (!position) return Vie::inconnue;
-    try {
-        const std::optional<Fichier> f = Fichier::lire_si_present(fichier);
-        if (!f) return Vie::inconnue;
-        struct flock question = octet(F_WRLCK, *position);
-        while (::fcntl(f->fd(), F_OFD_GETLK, &question) != 0) {
-            if (errno != EINTR) return Vie::inconnue;
-        }
-        return question.l_type == F_UNLCK ? Vie::finie : Vie::vivante;
-    } catch (...) {
-        return Vie::inconnue;
-    }
+    return demander_a(chemin, porteur, [&](int fd) { return demander(fd, *position, 1); });
+}
+
+Vie tenue_quelconque(const std::filesystem::path& chemin, Porteur porteur, Quartier quartier) {
+    return demander_a(chemin, porteur,
+                      [quartier](int fd) { return demander(fd, debut_du_quartier(quartier), TAILLE_QUARTIER); });
+}
+
+std::string espace_processus() {
+    char cible[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", cible, sizeof cible - 1);
+    return n > 0 ? std::string(cible, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::string identifiant_machine() {

@@ -4,6 +4,8 @@
 
 #include <openssl/crypto.h>
 
+#include "moteur/stockage/fichiers_des_donnees.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,8 +38,8 @@ void effacer_texte(std::string& texte);
 
 // ---------------------------------------------------------------- vault file and journal
 
-inline constexpr char NOM_COFFRE[] = "coffre.json";
-inline constexpr char NOM_JOURNAL[] = "journal_acces.log";
+inline constexpr auto& NOM_COFFRE = fichiers_des_donnees::COFFRE;
+inline constexpr auto& NOM_JOURNAL = fichiers_des_donnees::JOURNAL_COFFRE;
 
 std::filesystem::path chemin_coffre(const std::filesystem::path& dossier = {});
 std::filesystem::path chemin_journal(const std::filesystem::path& dossier = {});

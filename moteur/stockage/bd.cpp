@@ -12,6 +12,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <charconv>
 #include <cctype>
@@ -250,7 +251,7 @@ public:
         }
         if (st_ != nullptr && sqlite3_stmt_readonly(st_) == 0) {
             try {
-                if (conn.consultation_) throw ErreurValidation(conn.motif_consultation_);
+                if (conn.consultation_) conn.refuser_en_consultation();
                 // A write outside a transaction commits at once: checked first.
                 if (!conn.transaction_ouverte()) conn.verifier_gardien();
             } catch (...) {
@@ -378,8 +379,15 @@ struct Connexion::Cle {
     ~Cle() { OPENSSL_cleanse(hex.data(), hex.size()); }
 };
 
+namespace {
+std::uint64_t prochaine_ouverture() {
+    static std::atomic<std::uint64_t> compte{0};
+    return ++compte;
+}
+}  // namespace
+
 Connexion::Connexion(sqlite3* db, fs::path chemin, bool lecture_seule)
-    : db_(db), chemin_(std::move(chemin)), lecture_seule_(lecture_seule) {}
+    : db_(db), chemin_(std::move(chemin)), lecture_seule_(lecture_seule), numero_(prochaine_ouverture()) {}
 
 Connexion::Connexion(Connexion&& autre) noexcept
     : db_(std::exchange(autre.db_, nullptr)),
@@ -388,6 +396,7 @@ Connexion::Connexion(Connexion&& autre) noexcept
       consultation_(autre.consultation_),
       motif_consultation_(std::move(autre.motif_consultation_)),
       gardien_(std::move(autre.gardien_)),
+      numero_(autre.numero_),
       cle_(std::move(autre.cle_)) {}
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
@@ -399,6 +408,7 @@ Connexion& Connexion::operator=(Connexion&& autre) noexcept {
         consultation_ = autre.consultation_;
         motif_consultation_ = std::move(autre.motif_consultation_);
         gardien_ = std::move(autre.gardien_);
+        numero_ = autre.numero_;
         cle_ = std::move(autre.cle_);
     }
     return *this;
@@ -505,39 +515,6 @@ std::optional<std::string> Connexion::cle_hex() const {
 }
 
 namespace {
-// A function of the library that failed on the disk or on another program's
-// lock (the copy into an encrypted file) reports the plain error code with
-// the failure's words: the words give its code back.
-int code_reel(const std::string& message, int code) {
-    if ((code & 0xff) != SQLITE_ERROR) return code;
-    for (const int vrai : {SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY, SQLITE_PERM, SQLITE_CANTOPEN, SQLITE_BUSY,
-                           SQLITE_LOCKED}) {
-        if (message == sqlite3_errstr(vrai)) return vrai;
-    }
-    return code;
-}
-
-std::string en_francais(const std::string& message, int code) {
-    switch (code & 0xff) {
-    case SQLITE_FULL: case SQLITE_IOERR: case SQLITE_READONLY: case SQLITE_PERM: break;
-    case SQLITE_BUSY: case SQLITE_LOCKED: return MESSAGE_OCCUPEE;
-    default: return message;
-    }
-    return "Écriture impossible dans le fichier de données : " +
-           plateforme::cause_en_francais(panne_disque(ErreurBD(message, code))) + ".";
-}
-}  // namespace
-
-// The one place the library's refusals a person can act on become French:
-// whatever window or note shows the message of a write on a full, read-only
-// or failing disk, or of a base another program keeps busy, it never shows
-// the library's English words.
-ErreurBD erreur_sqlite(const std::string& message, int code) {
-    const int vrai = code_reel(message, code);
-    return ErreurBD(en_francais(message, vrai), vrai);
-}
-
-namespace {
 // Schema triggers that refuse a write on a business rule raise their French
 // sentence behind this marker: it is a validation failure, not a fault.
 [[noreturn]] void lever(const std::string& message, int code) {
@@ -549,27 +526,19 @@ namespace {
 
 bool est_doublon(const ErreurBD& erreur) { return erreur.code() == SQLITE_CONSTRAINT_UNIQUE; }
 
+std::optional<std::int64_t> ecrits_des_autres(Connexion& conn) noexcept {
+    try {
+        return conn.valeur("PRAGMA data_version").entier();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::set<std::string> colonnes_de(Connexion& conn, const char* table) {
     std::set<std::string> noms;
     conn.pour_chaque(std::string("PRAGMA table_info(") + table + ")", {},
                      [&](const Ligne& l) { noms.insert(l["name"].texte()); });
     return noms;
-}
-
-PanneDisque panne_disque(const ErreurBD& erreur) {
-    switch (erreur.code() & 0xff) {
-    case SQLITE_FULL:
-        return PanneDisque::plein;
-    case SQLITE_READONLY:
-        return PanneDisque::lecture_seule;
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        return PanneDisque::acces_refuse;
-    case SQLITE_IOERR:
-        return PanneDisque::defaillant;
-    default:
-        return PanneDisque::aucune;
-    }
 }
 
 void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
@@ -578,9 +547,7 @@ void Connexion::echouer() const { lever_erreur(sqlite3_errmsg(db_), sqlite3_exte
 // took, all read as the one sentence.
 void Connexion::lever_erreur(const std::string& message, int code) const {
     const int primaire = code & 0xff;
-    if (consultation_ && (primaire == SQLITE_READONLY || primaire == SQLITE_AUTH)) {
-        throw ErreurValidation(motif_consultation_);
-    }
+    if (consultation_ && (primaire == SQLITE_READONLY || primaire == SQLITE_AUTH)) refuser_en_consultation();
     lever(message, code);
 }
 
@@ -597,7 +564,7 @@ void Connexion::executer_brut(const char* sql) {
 void Connexion::preparer_transaction_implicite(std::string_view sql) {
     const bool ecrit = modifie_des_lignes(sql);
     // Refused before the implicit BEGIN, so a refusal leaves nothing open.
-    if (ecrit && consultation_) throw ErreurValidation(motif_consultation_);
+    if (ecrit && consultation_) refuser_en_consultation();
     if (ecrit && !transaction_ouverte()) {
         verifier_gardien();
         executer_brut("BEGIN");
@@ -618,8 +585,13 @@ void Connexion::verifier_gardien() {
     dans_gardien_ = false;
 }
 
+void Connexion::refuser_en_consultation() const {
+    ++refusees_;
+    throw ErreurValidation(motif_consultation_);
+}
+
 void Connexion::exiger_ecriture() {
-    if (consultation_) throw ErreurValidation(motif_consultation_);
+    if (consultation_) refuser_en_consultation();
     verifier_gardien();
 }
 
@@ -802,15 +774,8 @@ void PointSauvegarde::valider() {
     actif_ = false;
 }
 
-bool est_abimee(const ErreurBD& erreur) { return (erreur.code() & 0xff) == SQLITE_CORRUPT; }
-
 namespace detail {
 int attente_occupee_ms = 5000;
 }  // namespace detail
-
-bool est_occupee(const ErreurBD& erreur) {
-    const int code = erreur.code() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
 
 }  // namespace moteur::bd

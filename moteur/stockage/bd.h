@@ -174,6 +174,9 @@ public:
     bool consultation() const { return consultation_; }
     // The sentence every write meets in a consultation; empty otherwise.
     const std::string& motif_consultation() const { return motif_consultation_; }
+    // How many writes this connection refused as a consultation. A window
+    // that refuses an act itself never lets it come this far.
+    std::uint64_t ecritures_refusees() const { return refusees_; }
     // Turns this connection into a consultation from now on: what it had
     // pending is rolled back, the library answers queries only, and every
     // write is refused with `motif`.
@@ -193,6 +196,9 @@ public:
     // Rows inserted, updated or deleted through this connection since it opened.
     std::int64_t compteur_changements() const;
     const std::filesystem::path& chemin() const { return chemin_; }
+    // Which opening this is: two connections of one process never share it;
+    // a connection moved keeps it.
+    std::uint64_t numero() const { return numero_; }
 
     // The SQLite handle, for the few engine operations that need its C API
     // (the online backup, the key of an attached copy).
@@ -218,6 +224,7 @@ private:
     void verifier_gardien();
     [[noreturn]] void echouer() const;
     [[noreturn]] void lever_erreur(const std::string& message, int code) const;
+    [[noreturn]] void refuser_en_consultation() const;
 
     struct Cle;
     sqlite3* db_ = nullptr;
@@ -227,6 +234,8 @@ private:
     std::string motif_consultation_;
     Gardien gardien_;
     bool dans_gardien_ = false;
+    std::uint64_t numero_ = 0;
+    mutable std::uint64_t refusees_ = 0;
     std::unique_ptr<Cle> cle_;
     friend class Requete;
     friend class Instruction;
@@ -366,6 +375,11 @@ namespace detail {
 // busy shortens it.
 extern int attente_occupee_ms;
 }  // namespace detail
+
+// The library's count of what other connections committed to the base:
+// two readings through one connection differ when another one (of this
+// process or another) committed in between. None when it cannot be read.
+std::optional<std::int64_t> ecrits_des_autres(Connexion& conn) noexcept;
 
 // True when the store refused a write because a UNIQUE column already holds
 // the value (and for no other constraint).

@@ -3,6 +3,7 @@
 
 #include "moteur/commun/pluriel.h"
 #include "moteur/plateforme/ouverture.h"
+#include "moteur/stockage/fichiers_des_donnees.h"
 #include "moteur/stockage/schema.h"
 #include "moteur/stockage/sqlite.h"
 
@@ -109,9 +110,8 @@ bool contenu_aleatoire(const fs::path& chemin) {
 void retirer_residus_conversion(const fs::path& chemin) {
     std::error_code ec;
     if (!fs::is_regular_file(chemin, ec)) return;
-    for (const char* reste : {".olc", ".olc-journal", ".clair_tmp", ".clair", ".clair-journal"}) {
-        fs::path voisin = chemin;
-        voisin += reste;
+    for (const std::string& reste : fichiers_des_donnees::restes_de_conversion(chemin.filename().string())) {
+        const fs::path voisin = chemin.parent_path() / reste;
         // Only a file of ours: anything else at these names stays as it is.
         if (plateforme::fichier_ordinaire(voisin)) fs::remove(voisin, ec);
     }

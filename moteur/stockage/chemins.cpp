@@ -140,9 +140,9 @@ fs::path dossier_donnees() {
     return candidat;
 }
 
-fs::path chemin_bd() { return dossier_donnees() / "donnees.db"; }
+fs::path chemin_bd() { return dossier_donnees() / fichiers_des_donnees::BASE; }
 
-fs::path chemin_config_rappel() { return dossier_donnees() / "rappel.json"; }
+fs::path chemin_config_rappel() { return dossier_donnees() / fichiers_des_donnees::RAPPEL; }
 
 fs::path dossier_sauvegardes_local() {
     const fs::path d = dossier_donnees() / NOM_SAUVEGARDES_INTERNES;
@@ -150,7 +150,7 @@ fs::path dossier_sauvegardes_local() {
     return d;
 }
 
-fs::path dossier_brouillons() { return dossier_donnees() / "brouillons"; }
+fs::path dossier_brouillons() { return dossier_donnees() / fichiers_des_donnees::BROUILLONS; }
 
 // --- Demonstration companies -------------------------------------------
 
@@ -162,9 +162,9 @@ fs::path dossier_demos() {
     const auto& s = surcharge();
     // In a demonstration the override is R/demo/<kind>: climbing back to R
     // keeps a second switch from nesting demonstrations.
-    if (s && est_demo()) return s->parent_path().parent_path() / "demo";
-    if (s) return *s / "demo";
-    return dossier_donnees() / "demo";
+    if (s && est_demo()) return s->parent_path().parent_path() / fichiers_des_donnees::DEMOS;
+    if (s) return *s / fichiers_des_donnees::DEMOS;
+    return dossier_donnees() / fichiers_des_donnees::DEMOS;
 }
 
 void exiger_demo(const std::string& sorte) {

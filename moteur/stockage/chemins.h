@@ -1,6 +1,8 @@
 #pragma once
 // Where everything lives: program folder, data folder and what it holds.
 
+#include "moteur/stockage/fichiers_des_donnees.h"
+
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -38,7 +40,7 @@ std::filesystem::path dossier_donnees();
 std::filesystem::path chemin_bd();
 std::filesystem::path chemin_config_rappel();
 // The internal copies folder of the data folder, created when missing.
-inline constexpr char NOM_SAUVEGARDES_INTERNES[] = "sauvegardes_internes";
+inline constexpr auto& NOM_SAUVEGARDES_INTERNES = fichiers_des_donnees::SAUVEGARDES_INTERNES;
 std::filesystem::path dossier_sauvegardes_local();
 // Where the program's scratch folders are made (plateforme::DossierBrouillon),
 // in the data folder, never in the system's temporary folder; not created here.

@@ -33,11 +33,12 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f_;
 };
 
-// The run's own application data (another computer has its own), and an
-// offscreen screen unless one is given.
+// The run's own application data (another computer has its own), a home
+// folder inside it (its visible folder never the application data's own
+// Zelo folder), and an offscreen screen unless one is given.
 inline void environnement_du_run(const char* donnees_application) {
     setenv("LOCALAPPDATA", donnees_application, 1);
-    setenv("HOME", donnees_application, 1);
+    setenv("HOME", (std::string(donnees_application) + "/maison").c_str(), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 

@@ -7,7 +7,7 @@
 //
 //   postes_pannes <company folder> <application data> <control folder> <journal>
 //                 [--autre <computer>] [--choix <button>] [--avance <seconds>]
-//                 [--nom <name>] [--tuer-pendant-la-prise]
+//                 [--nom <name>] [--tuer-pendant-la-prise] [--sans-verrous-d-octets]
 //
 // --autre: this run passes for that other computer (its own name, machine
 // and boot). --choix: the button clicked when the start asks who else is
@@ -16,14 +16,16 @@
 // --nom: the name its invoices bear (« run <name> »; its process number
 // otherwise, which a sandbox makes 1). --tuer-pendant-la-prise: the run
 // kills itself while it replaces the company's lock, its guard held and
-// the new lock written beside it, not yet in place.
+// the new lock written beside it, not yet in place. --sans-verrous-d-octets:
+// the run meets file systems that keep no byte locks.
 //
 // Every question asked is answered and logged in the journal ("boite" with
 // its title and text), and so is every step: "fenetre", "titre", "bande",
 // "ecriture_offerte" when they change, "ecrit <number>" after each invoice
 // issued, "refus" after each refused one, "dort" before the run stops
 // itself with SIGSTOP (when the control folder holds "dors"), "reveil",
-// "fin <code>". "pret" is written on the standard output once the main
+// "pause" and "reprise" around a pause (while it holds "pause"), "fin
+// <code>". "pret" is written on the standard output once the main
 // window is up. The run closes its window when the control folder holds
 // "fin".
 
@@ -40,6 +42,7 @@
 #include "moteur/demarrage/poste.h"
 #include "moteur/documents/factures.h"
 #include "moteur/plateforme/plateforme.h"
+#include "moteur/plateforme/processus.h"
 #include "moteur/stockage/chemins.h"
 
 #include <signal.h>
@@ -94,6 +97,7 @@ struct Options {
     int avance = 0;
     std::string nom = "run " + std::to_string(::getpid());
     bool tuer_pendant_la_prise = false;
+    bool sans_verrous_d_octets = false;
 };
 
 std::optional<Options> lire_options(int argc, char** argv) {
@@ -106,6 +110,10 @@ std::optional<Options> lire_options(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--tuer-pendant-la-prise") {
             o.tuer_pendant_la_prise = true;
+            continue;
+        }
+        if (option == "--sans-verrous-d-octets") {
+            o.sans_verrous_d_octets = true;
             continue;
         }
         if (i + 1 >= argc) break;
@@ -187,6 +195,14 @@ int travailler(app::FenetrePrincipale& fenetre, Journal& journal, const Options&
                              ::raise(SIGSTOP);
                              journal.ecrire("reveil");
                          }
+                         // A pause that a sandbox's process 1 can take too (it
+                         // cannot stop itself): the window does nothing until
+                         // the file goes.
+                         if (fs::exists(o.controle / "pause")) {
+                             journal.ecrire("pause");
+                             while (fs::exists(o.controle / "pause")) ::usleep(2000);
+                             journal.ecrire("reprise");
+                         }
                          if (emettre(fenetre, client, o.nom)) {
                              journal.ecrire("ecrit", QString::fromStdString(dernier_numero(fenetre, o.nom)));
                          } else {
@@ -214,6 +230,7 @@ int main(int argc, char** argv) {
     try {
         Journal journal(o->journal);
         if (!o->autre.empty()) moteur::poste::detail::passer_pour(o->autre);
+        moteur::plateforme::detail::sans_verrous_d_octets = o->sans_verrous_d_octets;
         moteur::chemins::definir_dossier_donnees(o->dossier);
         if (o->avance > 0) {
             // Seen as it stands `avance` seconds ago, and unchanged since.

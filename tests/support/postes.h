@@ -7,6 +7,7 @@
 // moment, one run alone writes the company.
 
 #include "graines.h"
+#include "hors_liste.h"
 #include "sequence.h"
 
 #include "tests/pannes/processus.h"
@@ -57,6 +58,10 @@ public:
               std::vector<std::string> options = {}, const Facon& facon = {})
         : controle_(dossier / "controle"), journal_(dossier / "journal.log"), nom_(dossier.filename().string()),
           enfant_(facon.enfant) {
+        if (const auto autre = std::find(options.begin(), options.end(), "--autre");
+            autre != options.end() && autre + 1 != options.end()) {
+            ordinateur_ = *(autre + 1);
+        }
         fs::create_directories(controle_);
         fs::create_directories(appdata);
         std::vector<std::string> arguments = facon.avant;
@@ -84,6 +89,8 @@ public:
     bool termine() { return processus_->termine().has_value(); }
     bool peut_dormir() const { return !enfant_; }
     const std::string& nom() const { return nom_; }
+    // The computer it passes for; empty for this one.
+    const std::string& ordinateur() const { return ordinateur_; }
     std::string signature() const { return "run " + nom_; }
 
     std::vector<Evenement> evenements() const {
@@ -108,6 +115,16 @@ public:
         const auto fin = std::chrono::steady_clock::now() + 60s;
         while (compter(quoi) < n) {
             if (std::chrono::steady_clock::now() > fin || processus_->termine()) return compter(quoi) >= n;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+    // Waits until the run has issued one more invoice, or had one refused.
+    bool attendre_un_pas() const {
+        const int avant = compter("ecrit") + compter("refus");
+        const auto fin = std::chrono::steady_clock::now() + 60s;
+        while (compter("ecrit") + compter("refus") <= avant) {
+            if (std::chrono::steady_clock::now() > fin || processus_->termine()) return false;
             std::this_thread::sleep_for(5ms);
         }
         return true;
@@ -154,6 +171,17 @@ public:
         for (pid_t enfant = 0; enfants >> enfant;) ::kill(enfant, SIGKILL);
         EXPECT_TRUE(processus_->attendre_fin(60s));
     }
+    // Paused between two invoices, a sandbox's process 1 too, and taken up
+    // again: its holds stay, its window does nothing meanwhile.
+    void pause() {
+        test::ecrire_fichier(controle_ / "pause", "");
+        EXPECT_TRUE(attendre("pause", compter("pause") + 1)) << lire_texte() << test::lire_fichier(erreurs_);
+    }
+    void reprise() {
+        const int n = compter("reprise");
+        fs::remove(controle_ / "pause");
+        EXPECT_TRUE(attendre("reprise", n + 1));
+    }
     // Ended by itself (killed by its own hand at a step it was told of).
     std::optional<int> attendre_fin() { return processus_->attendre_fin(60s); }
     pid_t pid() const { return processus_->pid(); }
@@ -164,6 +192,7 @@ private:
     fs::path journal_;
     fs::path erreurs_;
     std::string nom_;
+    std::string ordinateur_;
     bool enfant_ = false;
     std::unique_ptr<pannes::Processus> processus_;
 };
@@ -213,9 +242,10 @@ protected:
     // issued: their numbers, gap-free, in a base that is whole — as the next
     // start finds it, a write a killed run left unfinished undone first
     // (its journal played back, which only an opening to write does).
-    std::vector<std::string> auteurs() const {
-        if (fs::exists(fs::path(bd()) += "-journal")) (void)moteur::bd::connexion(bd());
-        moteur::bd::Connexion c = moteur::bd::connexion(bd(), true);
+    std::vector<std::string> auteurs() const { return auteurs(bd()); }
+    std::vector<std::string> auteurs(const fs::path& base) const {
+        if (fs::exists(fs::path(base) += "-journal")) (void)moteur::bd::connexion(base);
+        moteur::bd::Connexion c = moteur::bd::connexion(base, true);
         EXPECT_EQ(c.valeur("PRAGMA quick_check").texte(), "ok");
         std::vector<std::string> r;
         c.pour_chaque("SELECT note_interne, statut, sequence FROM facture ORDER BY sequence, id", {},
@@ -234,8 +264,9 @@ protected:
         const Execution* execution;
         bool tuee = false;
     };
-    void tour_a_tour(const std::vector<Tour>& ordre) const {
-        const std::vector<std::string> qui = auteurs();
+    void tour_a_tour(const std::vector<Tour>& ordre) const { tour_a_tour(ordre, bd()); }
+    void tour_a_tour(const std::vector<Tour>& ordre, const fs::path& base) const {
+        const std::vector<std::string> qui = auteurs(base);
         std::size_t i = 0;
         for (const Tour& t : ordre) {
             const std::string nom = t.execution->signature();
@@ -270,7 +301,11 @@ protected:
     // of the base come from one run at a time, each run's in one unbroken
     // stretch, and a run that consults writes nothing. A seed that fails is
     // told with its steps, and whatever a step throws with the step.
-    void vivre_au_hasard(unsigned graine, const std::vector<Depart>& departs) {
+    // `changements`: the files beside the data are also changed at random
+    // steps, one of these each time (its name says what it does).
+    using Changement = std::pair<std::string, std::function<void()>>;
+    void vivre_au_hasard(unsigned graine, const std::vector<Depart>& departs,
+                         const std::vector<Changement>& changements = {}) {
         std::vector<Vivante> toutes;
         std::string deroulement;
         std::string etape = "départ";
@@ -280,7 +315,7 @@ protected:
         };
         const int echecs_avant = echecs();
         try {
-            jouer_au_hasard(graine, departs, toutes, raconter);
+            jouer_au_hasard(graine, departs, changements, toutes, raconter);
             raconter("vérification de la base");
             verifier_au_hasard(toutes);
         } catch (const std::exception& e) {
@@ -312,9 +347,32 @@ private:
         bool forcee = false;
         int debut = 0;  // the steps it started, and was killed or closed at
         int fin = -1;
+        // The step before which its window was seen to give the company up
+        // (a file beside the data changed so that it could no longer tell
+        // that no one else writes): it writes no more from then on.
+        int cedee = -1;
+        // No lock file named anyone when it started: between two computers,
+        // that file is all they share of who holds the company.
+        bool sans_verrou = false;
     };
 
-    void jouer_au_hasard(unsigned graine, const std::vector<Depart>& departs, std::vector<Vivante>& toutes,
+    // A run whose window could write and had a write refused: it gave the
+    // company up, and writes no more.
+    static bool a_cede(const Execution& e) { return e.premier("ecriture_offerte") == "1" && e.compter("refus") > 0; }
+
+    // After a step that may change what a holder knows (a file beside the
+    // data changed, a holder woken), each window that still writes is let
+    // meet it: its next invoice, or its refusal, is waited for.
+    void laisser_reagir(std::vector<Vivante>& toutes) const {
+        for (Vivante& v : toutes) {
+            Execution& e = *v.execution;
+            if (v.tuee || v.endormie || !e.prete() || e.termine() || e.dernier("ecriture_offerte") != "1") continue;
+            e.attendre_un_pas();
+        }
+    }
+
+    void jouer_au_hasard(unsigned graine, const std::vector<Depart>& departs, const std::vector<Changement>& changements,
+                         std::vector<Vivante>& toutes,
                          const std::function<void(const std::string&)>& etape) {
         const std::string REPONSES[] = {CONSULTER.toStdString(), "Quand même (je suis certain)", "Fermer"};
         std::mt19937 alea(graine);
@@ -327,15 +385,24 @@ private:
             return r;
         };
         for (int pas = 0; pas < 10; ++pas) {
+            for (Vivante& v : toutes) {
+                if (v.cedee < 0 && v.execution->prete() && a_cede(*v.execution)) v.cedee = pas;
+            }
             const std::vector<Vivante*> en_cours = ouvertes();
-            const int sorte = en_cours.empty() ? 0 : tirer(5);
+            const int sorte = en_cours.empty() ? 0 : tirer(changements.empty() ? 5 : 6);
             const std::string numero = "pas " + std::to_string(pas) + " : ";
-            if (sorte == 0 || sorte == 1) {
+            if (sorte == 5) {
+                const Changement& c = changements[static_cast<std::size_t>(tirer(static_cast<int>(changements.size())))];
+                etape(numero + c.first);
+                c.second();
+                laisser_reagir(toutes);
+            } else if (sorte == 0 || sorte == 1) {
                 const std::string nom = "g" + std::to_string(graine) + "_" + std::to_string(pas);
                 const std::string reponse = REPONSES[tirer(3)];
                 const std::size_t facon = static_cast<std::size_t>(tirer(static_cast<int>(departs.size())));
                 etape(numero + "départ de " + nom + " (façon " + std::to_string(facon) + ", « " + reponse + " »)");
                 Vivante v;
+                v.sans_verrou = !moteur::poste::lire_verrou(bd());
                 v.execution = departs[facon](nom, {"--choix", reponse});
                 // Asked who else is in, and the user chose to consult.
                 const std::vector<Evenement> e = v.execution->evenements();
@@ -362,6 +429,7 @@ private:
                     etape(numero + qui + " réveillé");
                     v.execution->reveiller();
                     v.endormie = false;
+                    if (!changements.empty()) laisser_reagir(toutes);
                 } else if (sorte == 3) {
                     etape(numero + qui + " tué");
                     v.execution->tuer();
@@ -388,9 +456,11 @@ private:
     // The base's invoices, run by run, in the order they were issued; every
     // run's journal said when one wrote out of its turn. A run whose window
     // opened able to write took the company from the one that took it last
-    // only when the rules let it: that one ended first, gave no sign of life
-    // for long, or the user chose to open anyway — never from a holder that
-    // still runs, lost to its own window.
+    // only when the rules let it: that one ended first, or had given the
+    // company up already, gave no sign of life for long, the user chose to
+    // open anyway, or it was another computer's and no lock file named it
+    // (all two computers share) — never from a holder that still runs, lost
+    // to its own window.
     void verifier_au_hasard(const std::vector<Vivante>& toutes) const {
         std::vector<Tour> ordre;
         std::vector<std::string> vus;
@@ -409,8 +479,11 @@ private:
         const Vivante* detenteur = nullptr;
         for (const Vivante& v : toutes) {
             if (!v.execution->prete() || v.execution->premier("ecriture_offerte") != "1") continue;
-            if (detenteur != nullptr && !v.forcee && !v.sur_silence) {
-                EXPECT_TRUE(detenteur->fin >= 0 && detenteur->fin < v.debut)
+            const bool d_un_autre_ordinateur =
+                detenteur != nullptr && detenteur->execution->ordinateur() != v.execution->ordinateur();
+            if (detenteur != nullptr && !v.forcee && !v.sur_silence && !(v.sans_verrou && d_un_autre_ordinateur)) {
+                EXPECT_TRUE((detenteur->fin >= 0 && detenteur->fin < v.debut) ||
+                            (detenteur->cedee >= 0 && detenteur->cedee <= v.debut))
                     << v.execution->nom() << " a pris la compagnie à " << detenteur->execution->nom()
                     << ", qui tournait encore";
             }
@@ -420,6 +493,9 @@ private:
             if (v.consultee) {
                 EXPECT_EQ(v.execution->compter("ecrit"), 0) << v.execution->lire_texte();
             }
+        }
+        for (const std::string& nom : test::hors_de_la_liste(dossier())) {
+            ADD_FAILURE() << "« " << nom << " » n'est pas sur la liste des fichiers du programme";
         }
     }
 };
