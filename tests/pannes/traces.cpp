@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +28,22 @@ bool hexadecimal(const std::string& texte) {
            std::all_of(texte.begin(), texte.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
+// What a plain file holds; nothing for whatever else stands at the name by
+// the time it is opened (a test may have laid a pipe there since the folder
+// was listed, and a reader held on a pipe changes what its writer meets).
 std::string contenu(const fs::path& fichier) {
-    std::ifstream f(fichier, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    struct stat st {};
+    if (::stat(fichier.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int fd = ::open(fichier.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string octets;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char tampon[65536];
+        ssize_t lu = 0;
+        while ((lu = ::read(fd, tampon, sizeof tampon)) > 0) octets.append(tampon, static_cast<std::size_t>(lu));
+    }
+    ::close(fd);
+    return octets;
 }
 
 // Two runs of one test in one build folder (a ctest beside a hand-made run)
