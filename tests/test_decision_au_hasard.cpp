@@ -225,6 +225,12 @@ Figures credit(const Monde& m, const Emise& f, const std::vector<int>& lignes) {
         const auto deja = f.rendu.count(code) ? f.rendu.at(code) : std::pair<Cents, Cents>{0, 0};
         const Cents reste_taxe = t.montant - deja.second;
         const Cents calcule = taxe(b, t.taux);
+        // More base than the tax has left, and more tax: the user reduces it.
+        if (b > t.base - deja.first && calcule > reste_taxe) {
+            r.refus = "de " + code + " à créditer (sur";
+            r.taxes.clear();
+            return r;
+        }
         r.taxes[code] = b >= t.base - deja.first ? reste_taxe : std::min(calcule, reste_taxe);
     }
     r.total = r.sous_total;
@@ -240,7 +246,12 @@ struct Vu {
     Cents total = 0;
 };
 
-std::string a_plat(const std::string& t) { return std::regex_replace(t, std::regex("\\s+"), " "); }
+// Spaces of any kind as one: a screen's text joins an amount and its sign
+// with a no-break space that the PDF's text may give back as a plain one.
+std::string a_plat(const std::string& t) {
+    static const std::regex espaces("(\\s|\xC2\xA0|\xE2\x80\xAF)+");
+    return std::regex_replace(t, espaces, " ");
+}
 
 std::string decrire(const Vu& v) {
     if (v.refus) return "refusé : " + *v.refus;
