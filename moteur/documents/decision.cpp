@@ -124,12 +124,6 @@ void refuser_melange(const Faits& f, taxes::TaxesDocument& calcul) {
 
 }  // namespace
 
-Decimal sous_total(const std::vector<taxes::LigneTaxable>& lignes) {
-    Decimal somme;
-    for (const taxes::LigneTaxable& l : lignes) somme += l.montant;
-    return somme;
-}
-
 Document du_document(bd::Connexion& conn, std::int64_t id, const std::optional<std::string>& date) {
     const std::optional<bd::Ligne> doc =
         conn.premiere("SELECT type_doc, client_id, date_emission FROM facture WHERE id=?", {id});
@@ -190,7 +184,7 @@ taxes::TaxesDocument decider(const Faits& f) {
         r = taxes::taxes_document(f.fiscaux, f.lignes, f.client.exemptions);
         refuser_melange(f, r);
     }
-    if (!r.refus) r.refus = vraisemblance::refus_total(f.type_doc, sous_total(f.lignes) + r.total);
+    if (!r.refus) r.refus = vraisemblance::refus_total(f.type_doc, taxes::sous_total(f.lignes) + r.total);
     // Refused, it freezes nothing and shows no total.
     if (r.refus) {
         r.taxes.clear();

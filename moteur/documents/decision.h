@@ -60,9 +60,6 @@ struct Faits {
     std::optional<notes_credit::FaitsCredit> credit;
 };
 
-// What the lines come to before taxes.
-Decimal sous_total(const std::vector<taxes::LigneTaxable>& lignes);
-
 Faits lire(bd::Connexion& conn, const Document& document);
 // The card's own line: what `exemptions` leave a client charged on 100 $
 // of taxable work today.

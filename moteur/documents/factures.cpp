@@ -336,7 +336,7 @@ Emission emettre(bd::Connexion& conn, std::int64_t facture_id, const std::option
     const taxes::TaxesDocument calcul = decision::decider(faits);
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
     const RegimeFige regime = regime_emis(conn, *emetteur, faits, fiscal);
-    const Decimal sous_total = decision::sous_total(faits.lignes);
+    const Decimal sous_total = taxes::sous_total(faits.lignes);
     const Decimal total = sous_total + calcul.total;
     const std::string statut = vraisemblance::reglee_a_l_emission(type_doc, total) ? "payee" : "emise";
 
@@ -470,7 +470,7 @@ Totaux recalculer_totaux(bd::Connexion& conn, std::int64_t facture_id) {
     const taxes::TaxesDocument calcul = decision::decider(conn, document);
     // Neither taxed nor left untaxed by guess: the refusal its issue meets.
     if (calcul.refus) throw ErreurValidation(*calcul.refus);
-    const Decimal sous_total = decision::sous_total(document.lignes);
+    const Decimal sous_total = taxes::sous_total(document.lignes);
     const Totaux totaux{sous_total, calcul.total, sous_total + calcul.total};
 
     bd::PointSauvegarde sp(conn, "recalcul");

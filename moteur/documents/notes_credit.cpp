@@ -85,8 +85,7 @@ std::optional<std::string> refus_avant_taxes(const bd::Ligne& facture, const std
 }  // namespace
 
 std::optional<std::string> refus_sans_credit(const std::vector<taxes::LigneTaxable>& lignes) {
-    Decimal credit;
-    for (const taxes::LigneTaxable& l : lignes) credit += l.montant;
+    const Decimal credit = taxes::sous_total(lignes);
     if (credit >= Decimal()) return std::nullopt;
     return "Cette note de crédit ne rend rien au client : telle quelle, elle lui ferait payer " + en_dollars(-credit) +
            " avant taxes. Tapez ses prix en négatif, comme la note les imprime.";
@@ -326,9 +325,7 @@ taxes::TaxesDocument taxes_rendues(const FaitsCredit& credit) {
     r.non_applicables = credit.non_applicables;
     r.exoneration_figee = credit.exoneration_repetee;
     const std::string numero = credit.facture["numero"].texte();
-    Decimal credite;
-    for (const taxes::LigneTaxable& l : credit.credites) credite += l.montant;
-    r.refus = refus_avant_taxes(credit.facture, credit.reste, credite);
+    r.refus = refus_avant_taxes(credit.facture, credit.reste, taxes::sous_total(credit.credites));
     if (r.refus) return r;
     if (!a_verifier(credit.credites).empty()) {
         r.refus = phrase_a_verifier(numero);

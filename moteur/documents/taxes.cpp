@@ -232,6 +232,12 @@ void poser_non_applicables(bd::Connexion& conn, std::int64_t client_id, const st
     remplacer_rangees(conn, "client", client_id, GENRE_NON_APPLICABLE, rangees);
 }
 
+Decimal sous_total(const std::vector<LigneTaxable>& lignes) {
+    Decimal somme;
+    for (const LigneTaxable& l : lignes) somme += l.montant;
+    return somme;
+}
+
 std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes) {
     std::vector<LigneTaxable> resultat;
     resultat.reserve(lignes.size());

@@ -189,6 +189,9 @@ struct LigneTaxable {
 // taxable.
 std::vector<LigneTaxable> lignes_taxables(const std::vector<bd::Ligne>& lignes);
 
+// What the lines come to before taxes.
+Decimal sous_total(const std::vector<LigneTaxable>& lignes);
+
 // The stored form of frozen exemptions: the codes joined by ",", "" for
 // none; NULL stays for a line not frozen.
 using lignes_emises::lire_codes;

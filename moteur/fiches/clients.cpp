@@ -176,23 +176,24 @@ std::string phrase_taxes(bd::Connexion& conn, const Fiche& fiche, bool a_choisir
     if (t.taxes.empty()) return qui + " — aucune taxe facturée.";
     std::vector<std::string> codes;
     std::string detail;
-    const Decimal base = decision::sous_total(faits.lignes);
+    const Decimal base = taxes::sous_total(faits.lignes);
     for (const taxes::TaxeCalculee& taxe : t.taxes) {
         codes.push_back(taxe.code);
         detail += (detail.empty() ? "" : " + ") + taxe.code + " " + taxe.montant.texte_fixe();
     }
-    const auto montant = [](const Decimal& d) { return nombres_qc::texte_argent(d); };
     return qui + (codes.size() == 1 ? " — taxe facturée : " : " — taxes facturées : ") + texte::enumeration(codes) +
-           " (sur " + montant(base) + " : " + detail + " = " + montant(base + t.total) + ").";
+           " (sur " + nombres_qc::texte_argent(base) + " : " + detail + " = " + nombres_qc::texte_argent(base + t.total) +
+           ").";
 }
 
 std::optional<std::string> refus_fiche(bd::Connexion& conn, const Fiche& fiche) {
     // A card without its province is saved as the user leaves it: its
     // documents ask for it (`province_a_choisir`).
-    if (!provinces::trouver(fiche.province)) return std::nullopt;
+    const provinces::Province* p = provinces::trouver(fiche.province);
+    if (!p) return std::nullopt;
     const taxes::TaxesDocument t = decision::decider(faits_fiche(conn, fiche));
     if (!t.refus_de_la_fiche) return std::nullopt;
-    return "Client " + provinces::trouver(fiche.province)->dans + ". " + *t.refus;
+    return "Client " + p->dans + ". " + *t.refus;
 }
 
 std::optional<std::string> province_contredite(const std::string& adresse, const std::string& province) {
